@@ -1,0 +1,246 @@
+#include "platform/encoding.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One iconv descriptor per direction, opened on first use and kept for the run.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of in; false when iconv refuses any part of it.
+  bool Convert(std::string_view in, std::string& out) {
+    out.clear();
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::array<char, 64> buffer{};
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    while (inLeft > 0) {
+      char* outPtr = buffer.data();
+      std::size_t outLeft = buffer.size();
+      std::size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      out.append(buffer.data(), buffer.size() - outLeft);
+      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+    }
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+      return false;
+    out.append(buffer.data(), buffer.size() - outLeft);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& Cp1252ToUtf8() {
+  static Converter c("UTF-8", "CP1252");
+  return c;
+}
+Converter& Cp932ToUtf8() {
+  static Converter c("UTF-8", "CP932");
+  return c;
+}
+Converter& Utf8ToCp1252() {
+  static Converter c("CP1252", "UTF-8");
+  return c;
+}
+Converter& Utf8ToCp932() {
+  static Converter c("CP932", "UTF-8");
+  return c;
+}
+
+std::mutex& ConversionLock() {
+  static std::mutex m;
+  return m;
+}
+
+bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
+  std::string out;
+  if (!conv.Convert(bytes, out) || out.empty()) {
+    out.clear();
+    AppendUtf8(out, kReplacement);
+  }
+  return out;
+}
+
+}  // namespace
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  int length = 0;
+  char32_t cp = 0;
+  char32_t minimum = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, cp = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, cp = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, cp = b0 & 0x07, minimum = 0x10000;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (pos + length > text.size()) {
+    ++pos;
+    return kReplacement;
+  }
+  for (int i = 1; i < length; ++i) {
+    unsigned char b = byte(pos + i);
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += length;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t before = pos;
+    char32_t cp = DecodeUtf8(bytes, pos);
+    if (cp == kReplacement) {
+      // A genuine U+FFFD (EF BF BD) is valid; a decoding failure advances by one.
+      if (pos - before != 3) return false;
+    }
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string BytesToUtf8(std::string_view bytes, Charset charset) {
+  std::lock_guard lock(ConversionLock());
+  std::string out;
+  if (charset == Charset::Ansi) {
+    for (char c : bytes) {
+      auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) {
+        out += c;
+      } else {
+        out += OneCharToUtf8(std::string_view(&c, 1), Cp1252ToUtf8());
+      }
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < bytes.size();) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out += bytes[i++];
+    } else if (IsSjisLead(b) && i + 1 < bytes.size()) {
+      out += OneCharToUtf8(bytes.substr(i, 2), Cp932ToUtf8());
+      i += 2;
+    } else {
+      out += OneCharToUtf8(bytes.substr(i, 1), Cp932ToUtf8());
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool Utf8ToShiftJis(std::string_view utf8, std::string& out) {
+  std::lock_guard lock(ConversionLock());
+  out.clear();
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t start = pos;
+    DecodeUtf8(utf8, pos);
+    std::string one;
+    if (!Utf8ToCp932().Convert(utf8.substr(start, pos - start), one)) return false;
+    out += one;
+  }
+  return true;
+}
+
+std::string TypedCharToBytes(char32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  if (cp == kReplacement) return {};
+  std::string utf8;
+  AppendUtf8(utf8, cp);
+  std::lock_guard lock(ConversionLock());
+  std::string out;
+  if (Utf8ToCp1252().Convert(utf8, out) && out.size() == 1) return out;
+  if (Utf8ToCp932().Convert(utf8, out) && out.size() == 2) return out;
+  return {};
+}
+
+std::string TypedTextToBytes(std::string_view utf8) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) out += TypedCharToBytes(DecodeUtf8(utf8, pos));
+  return out;
+}
+
+bool Utf8ToTableBytes(std::string_view utf8, std::string& out, char32_t& unmappable,
+                      std::size_t& unmappableOffset) {
+  out.clear();
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t start = pos;
+    char32_t cp = DecodeUtf8(utf8, pos);
+    std::string bytes = TypedCharToBytes(cp);
+    // A half-width katakana has a one-byte form in code page 932.
+    if (bytes.empty() && cp >= 0xFF61 && cp <= 0xFF9F) bytes = std::string(1, static_cast<char>(cp - 0xFF61 + 0xA1));
+    if (bytes.empty() || (cp != 0 && bytes == std::string(1, '\0'))) {
+      unmappable = cp;
+      unmappableOffset = start;
+      return false;
+    }
+    out += bytes;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,501 @@
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "platform/encoding.h"
+
+namespace platform::headless {
+namespace {
+
+// Waits that find the script empty end with a quit request; this many in a row
+// means the program ignores them, and the run is stopped rather than left hanging.
+constexpr int kMaxExhaustedWaits = 1000;
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
+
+Message KeyMessage(MessageType type, std::uint32_t code, std::string_view bytes) {
+  Message m;
+  m.type = type;
+  m.code = code;
+  if (type == MessageType::KeyDown) {
+    m.textLength = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), 2));
+    for (std::size_t i = 0; i < m.textLength; ++i) m.text[i] = static_cast<std::uint8_t>(bytes[i]);
+  }
+  return m;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+// ---------------------------------------------------------------------------
+// Script.
+
+std::uint32_t HeadlessBackend::KeyCodeFor(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return byte - 'a' + 'A';
+  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return byte;
+  switch (byte) {
+    case '\r': return kKeyReturn;
+    case '\b': return kKeyBack;
+    case '\t': return kKeyTab;
+    case 0x1B: return kKeyEscape;
+    case ' ': return kKeySpace;
+    default: return kKeyOther;
+  }
+}
+
+void HeadlessBackend::Key(std::uint32_t keyCode, std::string_view bytes) {
+  Action a;
+  a.messages.push_back(KeyMessage(MessageType::KeyDown, keyCode, bytes));
+  a.messages.push_back(KeyMessage(MessageType::KeyUp, keyCode, {}));
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::Type(std::string_view bytes) {
+  for (char c : bytes) Key(KeyCodeFor(static_cast<std::uint8_t>(c)), std::string_view(&c, 1));
+}
+
+void HeadlessBackend::TypeUtf8(std::string_view utf8) {
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::string bytes = TypedCharToBytes(DecodeUtf8(utf8, pos));
+    std::uint32_t code = bytes.size() == 1 ? KeyCodeFor(static_cast<std::uint8_t>(bytes[0]))
+                                           : kKeyOther;
+    Key(code, bytes);
+  }
+}
+
+void HeadlessBackend::TypeAhead(std::string_view bytes) {
+  Action a;
+  for (char c : bytes) {
+    std::uint32_t code = KeyCodeFor(static_cast<std::uint8_t>(c));
+    a.messages.push_back(KeyMessage(MessageType::KeyDown, code, std::string_view(&c, 1)));
+    a.messages.push_back(KeyMessage(MessageType::KeyUp, code, {}));
+  }
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::CloseActiveWindow() { script_.push_back(MakeAction(ActionKind::Close)); }
+void HeadlessBackend::ExposeActiveWindow() { script_.push_back(MakeAction(ActionKind::Expose)); }
+
+void HeadlessBackend::SetControlTextAction(int controlId, std::string_view utf8) {
+  Action a = MakeAction(ActionKind::SetText);
+  a.controlId = controlId;
+  a.text = std::string(utf8);
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::TypeIntoControl(int controlId, std::string_view utf8) {
+  // Each character appends to what the control holds when the action is played.
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::size_t start = pos;
+    DecodeUtf8(utf8, pos);
+    Action a = MakeAction(ActionKind::SetText);
+    a.controlId = controlId;
+    a.text = std::string(utf8.substr(start, pos - start));
+    a.command = 1;  // append
+    script_.push_back(std::move(a));
+  }
+}
+
+void HeadlessBackend::ClickButton(int controlId) {
+  Action a = MakeAction(ActionKind::Click);
+  a.controlId = controlId;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::DialogEnter() {
+  Action a = MakeAction(ActionKind::DialogKey);
+  a.controlId = kIdOk;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::DialogEscape() {
+  Action a = MakeAction(ActionKind::DialogKey);
+  a.controlId = kIdCancel;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::ChooseMenuItem(std::uint32_t commandId) {
+  Action a = MakeAction(ActionKind::Menu);
+  a.command = commandId;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::AnswerMessageBox() { script_.push_back(MakeAction(ActionKind::AnswerBox)); }
+
+void HeadlessBackend::Call(std::function<void()> callback) {
+  Action a = MakeAction(ActionKind::Callback);
+  a.callback = std::move(callback);
+  script_.push_back(std::move(a));
+}
+
+WindowId HeadlessBackend::TopDialog() const {
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    const WindowState& s = windows_.at(*it);
+    if (s.isDialog && s.visible) return *it;
+  }
+  return kNoWindow;
+}
+
+void HeadlessBackend::PlayNextAction() {
+  Action a = std::move(script_.front());
+  script_.pop_front();
+  auto post = [](WindowId window, MessageType type, std::uint32_t code, std::uint32_t note) {
+    Message m;
+    m.window = window;
+    m.type = type;
+    m.code = code;
+    m.notification = note;
+    PostMessage(m);
+  };
+  switch (a.kind) {
+    case ActionKind::Messages:
+      for (Message m : a.messages) {
+        m.window = focus_;
+        PostMessage(m);
+      }
+      break;
+    case ActionKind::Close:
+      if (focus_ != kNoWindow) post(focus_, MessageType::Close, 0, 0);
+      break;
+    case ActionKind::Expose:
+      if (focus_ != kNoWindow) post(focus_, MessageType::Paint, 0, 0);
+      break;
+    case ActionKind::SetText: {
+      WindowId dialog = TopDialog();
+      WindowState* s = StateOf(dialog);
+      if (!s) break;
+      for (auto& c : s->controls)
+        if (c.control.id == a.controlId) c.text = a.command == 1 ? c.text + a.text : a.text;
+      post(dialog, MessageType::Command, static_cast<std::uint32_t>(a.controlId), kChanged);
+      break;
+    }
+    case ActionKind::Click: {
+      WindowId dialog = TopDialog();
+      WindowState* s = StateOf(dialog);
+      if (!s) break;
+      // An automatic radio button checks itself and clears the others of its group.
+      auto& cs = s->controls;
+      for (std::size_t i = 0; i < cs.size(); ++i) {
+        if (cs[i].control.id != a.controlId || cs[i].control.kind != ControlKind::RadioButton)
+          continue;
+        std::size_t first = i;
+        while (first > 0 && !(cs[first].control.flags & kGroupStart) &&
+               cs[first - 1].control.kind == ControlKind::RadioButton)
+          --first;
+        for (std::size_t j = first; j < cs.size() && cs[j].control.kind == ControlKind::RadioButton;
+             ++j) {
+          if (j > first && (cs[j].control.flags & kGroupStart)) break;
+          cs[j].checked = (j == i);
+        }
+      }
+      post(dialog, MessageType::Command, static_cast<std::uint32_t>(a.controlId), kClicked);
+      break;
+    }
+    case ActionKind::DialogKey: {
+      WindowId dialog = TopDialog();
+      if (dialog != kNoWindow)
+        post(dialog, MessageType::Command, static_cast<std::uint32_t>(a.controlId), kClicked);
+      break;
+    }
+    case ActionKind::Menu: {
+      WindowId dialog = TopDialog();
+      if (dialog != kNoWindow) post(dialog, MessageType::SysCommand, a.command, 0);
+      break;
+    }
+    case ActionKind::AnswerBox:
+      break;  // a box with nobody to answer it: nothing to do
+    case ActionKind::Callback:
+      if (a.callback) a.callback();
+      break;
+  }
+}
+
+void HeadlessBackend::Pump() {}
+
+void HeadlessBackend::WaitForEvents() {
+  if (!script_.empty()) {
+    exhaustedWaits_ = 0;
+    PlayNextAction();
+    return;
+  }
+  if (!exhausted_) {
+    std::fputs("headless: the program waits for input but the script has no more actions\n",
+               stderr);
+  }
+  exhausted_ = true;
+  if (++exhaustedWaits_ > kMaxExhaustedWaits) {
+    std::fputs("headless: the program keeps waiting after the script ended; stopping\n", stderr);
+    std::abort();
+  }
+  // Every window goes and a quit request follows, so every wait unwinds.
+  std::vector<WindowId> live = order_;
+  for (WindowId id : live) DestroyWindow(id);
+  PostQuitMessage(0);
+}
+
+// ---------------------------------------------------------------------------
+// Windows.
+
+WindowState* HeadlessBackend::StateOf(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+const WindowState* HeadlessBackend::State(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool HeadlessBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
+  if (failCreate_) return false;
+  WindowState s;
+  s.title = spec.title;
+  s.outer = Rect{spec.left, spec.top, spec.left + spec.width, spec.top + spec.height};
+  windows_[id] = std::move(s);
+  order_.push_back(id);
+  return true;
+}
+
+void HeadlessBackend::MoveFocusAway(WindowId from) {
+  if (focus_ != from) return;
+  focus_ = kNoWindow;
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    if (*it != from && windows_.at(*it).visible) {
+      focus_ = *it;
+      return;
+    }
+  }
+}
+
+void HeadlessBackend::DestroyWindow(WindowId id) {
+  if (!windows_.count(id)) return;
+  MoveFocusAway(id);
+  windows_.erase(id);
+  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  NotifyNativeWindowGone(id);
+}
+
+bool HeadlessBackend::WindowExists(WindowId id) const { return windows_.count(id) != 0; }
+
+void HeadlessBackend::ShowWindow(WindowId id, bool visible) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  s->visible = visible;
+  if (visible) focus_ = id;
+  else MoveFocusAway(id);
+}
+
+bool HeadlessBackend::IsWindowVisible(WindowId id) const {
+  const WindowState* s = State(id);
+  return s && s->visible;
+}
+
+void HeadlessBackend::MoveWindow(WindowId id, int left, int top, int width, int height) {
+  WindowState* s = StateOf(id);
+  if (s) s->outer = Rect{left, top, left + width, top + height};
+}
+
+Rect HeadlessBackend::ClientRect(WindowId id) const {
+  const WindowState* s = State(id);
+  if (!s) return {};
+  return Rect{0, 0, std::max(0, s->outer.Width() - frameH_), std::max(0, s->outer.Height() - frameV_)};
+}
+
+Rect HeadlessBackend::WindowRect(WindowId id) const {
+  const WindowState* s = State(id);
+  return s ? s->outer : Rect{};
+}
+
+void HeadlessBackend::SetTitle(WindowId id, std::string_view utf8) {
+  WindowState* s = StateOf(id);
+  if (s) s->title = std::string(utf8);
+}
+
+std::string HeadlessBackend::Title(WindowId id) const {
+  const WindowState* s = State(id);
+  return s ? s->title : std::string();
+}
+
+void HeadlessBackend::SetFocus(WindowId id) {
+  if (WindowExists(id)) focus_ = id;
+}
+
+void HeadlessBackend::Invalidate(WindowId id) {
+  if (!WindowExists(id)) return;
+  Message m;
+  m.window = id;
+  m.type = MessageType::Paint;
+  PostMessage(m);
+}
+
+void HeadlessBackend::CreateCaret(WindowId id, int width, int height) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  s->caret = CaretState{width, height, 0, 0, true, false};
+}
+
+void HeadlessBackend::SetCaretPos(WindowId id, int x, int y) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  s->caret.x = x;
+  s->caret.y = y;
+}
+
+void HeadlessBackend::ShowCaret(WindowId id, bool visible) {
+  WindowState* s = StateOf(id);
+  if (s && s->caret.created) s->caret.visible = visible;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+TextMetrics HeadlessBackend::Metrics(WindowId, const FontSpec* font) const {
+  return font ? fontMetrics_ : defaultMetrics_;
+}
+
+void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
+                              std::string_view bytes) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  TextMetrics m = Metrics(id, font);
+  DrawnText t;
+  t.x = x;
+  t.y = y;
+  t.width = m.averageWidth * static_cast<int>(bytes.size());
+  t.height = m.height;
+  t.bytes = std::string(bytes);
+  t.charset = font ? font->charset : Charset::Default;
+  t.defaultFont = font == nullptr;
+  t.utf8 = BytesToUtf8(t.bytes, t.charset);
+  // The character's white background box covers whatever it overlaps.
+  Rect box = BoxOf(t);
+  auto& items = s->surface.items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const DrawnText& d) { return Overlaps(BoxOf(d), box); }),
+              items.end());
+  items.push_back(std::move(t));
+  ++s->surface.textOuts;
+}
+
+void HeadlessBackend::FillWhite(WindowId id, const Rect& rect) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  auto& items = s->surface.items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const DrawnText& d) { return Overlaps(BoxOf(d), rect); }),
+              items.end());
+  ++s->surface.fills;
+}
+
+std::vector<DrawnText> HeadlessBackend::ItemsAt(WindowId id, int y) const {
+  std::vector<DrawnText> out;
+  const WindowState* s = State(id);
+  if (!s) return out;
+  for (const auto& t : s->surface.items)
+    if (t.y == y) out.push_back(t);
+  std::sort(out.begin(), out.end(), [](const DrawnText& a, const DrawnText& b) { return a.x < b.x; });
+  return out;
+}
+
+std::string HeadlessBackend::Dump(WindowId id) const {
+  const WindowState* s = State(id);
+  if (!s) return "(no window)\n";
+  std::set<int> ys;
+  for (const auto& t : s->surface.items) ys.insert(t.y);
+  std::ostringstream out;
+  out << "window \"" << s->title << "\"\n";
+  for (int y : ys) {
+    out << "y=" << y << ":";
+    for (const auto& t : ItemsAt(id, y)) out << " " << t.x << "[" << t.utf8 << "]";
+    out << "\n";
+  }
+  return out.str();
+}
+
+WindowId HeadlessBackend::FindByTitle(std::string_view utf8) const {
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+    if (windows_.at(*it).title == utf8) return *it;
+  return kNoWindow;
+}
+
+std::vector<WindowId> HeadlessBackend::Windows() const { return order_; }
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+bool HeadlessBackend::CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId) {
+  if (failCreate_) return false;
+  WindowState s;
+  s.isDialog = true;
+  s.title = dialogTemplate.caption;
+  s.templateId = dialogTemplate.id;
+  // Dialog units at the usual base of 4 x 8 pixels per 4 x 8 units... one pixel per unit is enough here.
+  s.outer = Rect{0, 0, dialogTemplate.width * 2 + frameH_, dialogTemplate.height * 2 + frameV_};
+  for (const auto& c : dialogTemplate.controls) s.controls.push_back(ControlState{c, c.text, false});
+  windows_[id] = std::move(s);
+  order_.push_back(id);
+  return true;
+}
+
+std::string HeadlessBackend::ControlText(WindowId id, int controlId) const {
+  const WindowState* s = State(id);
+  if (!s) return {};
+  for (const auto& c : s->controls)
+    if (c.control.id == controlId) return c.text;
+  return {};
+}
+
+void HeadlessBackend::SetControlText(WindowId id, int controlId, std::string_view utf8) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  for (auto& c : s->controls)
+    if (c.control.id == controlId) c.text = std::string(utf8);
+}
+
+bool HeadlessBackend::IsButtonChecked(WindowId id, int controlId) const {
+  const WindowState* s = State(id);
+  if (!s) return false;
+  for (const auto& c : s->controls)
+    if (c.control.id == controlId) return c.checked;
+  return false;
+}
+
+void HeadlessBackend::CheckButton(WindowId id, int controlId, bool checked) {
+  WindowState* s = StateOf(id);
+  if (!s) return;
+  for (auto& c : s->controls)
+    if (c.control.id == controlId) c.checked = checked;
+}
+
+void HeadlessBackend::AppendMenuItem(WindowId id, std::uint32_t commandId, std::string_view utf8) {
+  WindowState* s = StateOf(id);
+  if (s) s->menuItems.emplace_back(commandId, std::string(utf8));
+}
+
+void HeadlessBackend::SetIcon(WindowId id, int iconId) {
+  WindowState* s = StateOf(id);
+  if (s) s->iconId = iconId;
+}
+
+void HeadlessBackend::ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
+                                     MessageBoxIcon icon) {
+  boxes_.push_back(RecordedBox{owner, std::string(text), std::string(caption), icon});
+  // The box is modal: the script's answer to it is used up here.
+  if (!script_.empty() && script_.front().kind == ActionKind::AnswerBox) script_.pop_front();
+}
+
+void HeadlessBackend::Exit(int status) { throw ProgramExit{status}; }
+
+}  // namespace platform::headless

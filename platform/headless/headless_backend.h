@@ -1,0 +1,228 @@
+// The headless backend: a real implementation of the platform layer without a
+// display. Each window keeps an in-memory surface recording what was drawn
+// where and with which font; user actions come from a script that is played
+// whenever the program waits; message boxes are recorded; the program's exit is
+// an exception that the test harness catches.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::headless {
+
+// Thrown by Exit so that a whole-program test sees the exit and its status.
+struct ProgramExit {
+  int status;
+};
+
+// One piece of text on a surface.
+struct DrawnText {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::string bytes;  // 1 or 2 bytes as drawn
+  Charset charset = Charset::Default;
+  bool defaultFont = true;  // drawn with the window's own font
+  std::string utf8;         // the bytes read by the font's character set
+};
+
+struct Surface {
+  std::vector<DrawnText> items;  // what is visible now, in drawing order
+  int fills = 0;                 // white fills so far
+  int textOuts = 0;              // text outputs so far
+};
+
+struct CaretState {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool created = false;
+  bool visible = false;
+};
+
+struct RecordedBox {
+  WindowId owner = kNoWindow;
+  std::string text;
+  std::string caption;
+  MessageBoxIcon icon = MessageBoxIcon::None;
+};
+
+struct ControlState {
+  ControlTemplate control;
+  std::string text;
+  bool checked = false;
+};
+
+struct WindowState {
+  bool isDialog = false;
+  std::string title;
+  Rect outer;
+  bool visible = false;
+  Surface surface;
+  CaretState caret;
+  int templateId = 0;
+  std::vector<ControlState> controls;
+  std::vector<std::pair<std::uint32_t, std::string>> menuItems;
+  int iconId = 0;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  // --- The script of user actions, played one action per wait. -------------
+  // A key with the bytes it types (0 to 2), pressed and released.
+  void Key(std::uint32_t keyCode, std::string_view bytes = {});
+  // Each byte typed as its own key (ASCII letters with their capital as key code).
+  void Type(std::string_view bytes);
+  // Each character of a UTF-8 text typed as the keyboard delivers it (see encoding.h).
+  void TypeUtf8(std::string_view utf8);
+  // Everything typed ahead at once: all key messages are queued in one action.
+  void TypeAhead(std::string_view bytes);
+  void PressEnter() { Key(kKeyReturn, "\r"); }
+  void PressEscape() { Key(kKeyEscape, "\x1b"); }
+  void PressBackspace() { Key(kKeyBack, "\b"); }
+  void PressTab() { Key(kKeyTab, "\t"); }
+  void PressUp() { Key(kKeyUp); }
+  // The user closes the window that has the focus (its close box).
+  void CloseActiveWindow();
+  // The window is uncovered: it gets a paint message.
+  void ExposeActiveWindow();
+  // Dialog actions, on the topmost visible dialog.
+  void SetControlTextAction(int controlId, std::string_view utf8);  // one change
+  void TypeIntoControl(int controlId, std::string_view utf8);       // a change per character
+  void ClickButton(int controlId);
+  void DialogEnter();
+  void DialogEscape();
+  void ChooseMenuItem(std::uint32_t commandId);
+  // Answers the next message box with OK (a box with no answer left is answered too).
+  void AnswerMessageBox();
+  // Runs a callback when this point of the script is reached (for checks mid-run).
+  void Call(std::function<void()> callback);
+
+  bool ScriptEmpty() const { return script_.empty(); }
+  std::size_t ScriptLeft() const { return script_.size(); }
+  // True once the program waited with nothing left in the script.
+  bool ScriptExhausted() const { return exhausted_; }
+
+  // --- What the program did. ---------------------------------------------
+  const std::vector<RecordedBox>& MessageBoxes() const { return boxes_; }
+  int Beeps() const { return beeps_; }
+  const std::vector<std::string>& StdoutLines() const { return stdout_; }
+  const std::vector<std::string>& StderrLines() const { return stderr_; }
+  const WindowState* State(WindowId id) const;
+  // The most recently created window whose title is this one (kNoWindow if none).
+  WindowId FindByTitle(std::string_view utf8) const;
+  std::vector<WindowId> Windows() const;  // live windows, oldest first
+  WindowId Focus() const { return focus_; }
+  // The visible text items whose top is y, left to right.
+  std::vector<DrawnText> ItemsAt(WindowId id, int y) const;
+  // A text dump of a window's surface, one line per distinct y.
+  std::string Dump(WindowId id) const;
+
+  // --- Settings. ------------------------------------------------------------
+  void SetFrame(int horizontal, int vertical) { frameH_ = horizontal, frameV_ = vertical; }
+  void SetBorders(int x, int y) { borderX_ = x, borderY_ = y; }
+  void SetMetrics(TextMetrics defaultFont, TextMetrics chosenFont) {
+    defaultMetrics_ = defaultFont, fontMetrics_ = chosenFont;
+  }
+  void FailWindowCreation(bool fail) { failCreate_ = fail; }
+
+  // --- Backend. ---------------------------------------------------------
+  void Pump() override;
+  void WaitForEvents() override;
+  bool CreateWindow(WindowId id, const WindowSpec& spec) override;
+  void DestroyWindow(WindowId id) override;
+  bool WindowExists(WindowId id) const override;
+  void ShowWindow(WindowId id, bool visible) override;
+  bool IsWindowVisible(WindowId id) const override;
+  void MoveWindow(WindowId id, int left, int top, int width, int height) override;
+  Rect ClientRect(WindowId id) const override;
+  Rect WindowRect(WindowId id) const override;
+  void SetTitle(WindowId id, std::string_view utf8) override;
+  std::string Title(WindowId id) const override;
+  void SetFocus(WindowId id) override;
+  void Invalidate(WindowId id) override;
+  void CreateCaret(WindowId id, int width, int height) override;
+  void SetCaretPos(WindowId id, int x, int y) override;
+  void ShowCaret(WindowId id, bool visible) override;
+  TextMetrics Metrics(WindowId id, const FontSpec* font) const override;
+  void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) override;
+  void FillWhite(WindowId id, const Rect& rect) override;
+  bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) override;
+  std::string ControlText(WindowId id, int controlId) const override;
+  void SetControlText(WindowId id, int controlId, std::string_view utf8) override;
+  bool IsButtonChecked(WindowId id, int controlId) const override;
+  void CheckButton(WindowId id, int controlId, bool checked) override;
+  void AppendMenuItem(WindowId id, std::uint32_t commandId, std::string_view utf8) override;
+  void SetIcon(WindowId id, int iconId) override;
+  void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
+                      MessageBoxIcon icon) override;
+  void Beep() override { ++beeps_; }
+  int BorderWidth() const override { return borderX_; }
+  int BorderHeight() const override { return borderY_; }
+  [[noreturn]] void Exit(int status) override;
+  void ObserveStdout(std::string_view line) override { stdout_.emplace_back(line); }
+  void ObserveStderr(std::string_view line) override { stderr_.emplace_back(line); }
+
+ private:
+  enum class ActionKind {
+    Messages,   // post the prepared messages to the focused window
+    Close,
+    Expose,
+    SetText,    // dialog control text, one change notification
+    Click,
+    DialogKey,  // Enter or Escape in a dialog
+    Menu,
+    AnswerBox,
+    Callback,
+  };
+  struct Action {
+    ActionKind kind = ActionKind::Messages;
+    std::vector<Message> messages;
+    int controlId = 0;
+    std::string text;
+    std::uint32_t command = 0;
+    std::function<void()> callback;
+  };
+
+  static Action MakeAction(ActionKind kind) {
+    Action a;
+    a.kind = kind;
+    return a;
+  }
+  void PlayNextAction();
+  WindowId TopDialog() const;
+  void MoveFocusAway(WindowId from);
+  WindowState* StateOf(WindowId id);
+  static std::uint32_t KeyCodeFor(std::uint8_t byte);
+
+  std::deque<Action> script_;
+  std::map<WindowId, WindowState> windows_;
+  std::vector<WindowId> order_;  // live windows in creation order
+  WindowId focus_ = kNoWindow;
+  std::vector<RecordedBox> boxes_;
+  std::vector<std::string> stdout_;
+  std::vector<std::string> stderr_;
+  int beeps_ = 0;
+  bool exhausted_ = false;
+  int exhaustedWaits_ = 0;
+  int frameH_ = 2;   // left and right border
+  int frameV_ = 24;  // caption and borders
+  int borderX_ = 1;
+  int borderY_ = 1;
+  TextMetrics defaultMetrics_{8, 16};
+  TextMetrics fontMetrics_{8, 16};
+  bool failCreate_ = false;
+};
+
+}  // namespace platform::headless

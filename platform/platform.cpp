@@ -1,0 +1,463 @@
+#include "platform/platform.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+#include "res/resources.h"
+
+namespace platform {
+namespace {
+
+Backend* g_backend = nullptr;            // the installed backend, not owned
+std::deque<Message> g_queue;             // the thread's message queue
+std::map<WindowId, Window*> g_windows;   // live window objects by id
+WindowId g_nextId = 1;                   // ids are never reused within a run
+std::string g_applicationName = "drilva";
+Seams g_seams;
+
+}  // namespace
+
+void InstallBackend(Backend* backend) { g_backend = backend; }
+bool HasBackend() { return g_backend != nullptr; }
+Backend& CurrentBackend() {
+  if (!g_backend) {
+    std::fputs("drilva: no platform backend installed\n", stderr);
+    std::abort();
+  }
+  return *g_backend;
+}
+
+// ---------------------------------------------------------------------------
+// Queue.
+
+bool PeekMessage(Message& message) {
+  if (g_queue.empty() && g_backend) g_backend->Pump();
+  if (g_queue.empty()) return false;
+  message = g_queue.front();
+  g_queue.pop_front();
+  return true;
+}
+
+void WaitMessage() {
+  if (!g_queue.empty()) return;
+  if (g_backend) g_backend->Pump();
+  while (g_queue.empty() && g_backend) g_backend->WaitForEvents();
+}
+
+void TranslateMessage(const Message& message) {
+  if (message.type != MessageType::KeyDown) return;
+  for (int i = 0; i < message.textLength && i < 2; ++i) {
+    Message ch;
+    ch.window = message.window;
+    ch.type = MessageType::Char;
+    ch.code = message.text[i];
+    // Characters go ahead of anything queued later, as the key's own result.
+    g_queue.push_front(ch);
+  }
+  // push_front reversed a two-byte character: restore lead-then-trail order.
+  if (message.textLength == 2) std::swap(g_queue[0], g_queue[1]);
+}
+
+void DispatchMessage(const Message& message) {
+  Window* window = FindWindow(message.window);
+  if (window && window->IsAlive()) window->HandleMessage(message);
+}
+
+void PostMessage(const Message& message) { g_queue.push_back(message); }
+
+void PostQuitMessage(int status) {
+  Message quit;
+  quit.type = MessageType::Quit;
+  quit.code = static_cast<std::uint32_t>(status);
+  g_queue.push_back(quit);
+}
+
+void ClearMessageQueue() { g_queue.clear(); }
+
+// ---------------------------------------------------------------------------
+// Windows.
+
+Window::Window() = default;
+
+Window::~Window() {
+  if (id_ != kNoWindow) {
+    WindowId id = id_;
+    g_windows.erase(id);
+    id_ = kNoWindow;
+    if (g_backend && g_backend->WindowExists(id)) g_backend->DestroyWindow(id);
+  }
+}
+
+void Window::AdoptId(WindowId id) {
+  id_ = id;
+  g_windows[id] = this;
+}
+
+bool Window::CreateNativeWindow(const WindowSpec& spec) {
+  if (id_ != kNoWindow) return false;
+  WindowId id = g_nextId++;
+  if (!CurrentBackend().CreateWindow(id, spec)) return false;
+  AdoptId(id);
+  return true;
+}
+
+void Window::DestroyWindow() {
+  if (id_ != kNoWindow && g_backend && g_backend->WindowExists(id_)) g_backend->DestroyWindow(id_);
+}
+
+bool Window::IsAlive() const {
+  return id_ != kNoWindow && g_backend && g_backend->WindowExists(id_);
+}
+
+void Window::Show(bool visible) {
+  if (IsAlive()) g_backend->ShowWindow(id_, visible);
+}
+bool Window::IsVisible() const { return IsAlive() && g_backend->IsWindowVisible(id_); }
+void Window::MoveWindow(int left, int top, int width, int height) {
+  if (IsAlive()) g_backend->MoveWindow(id_, left, top, width, height);
+}
+Rect Window::ClientRect() const { return IsAlive() ? g_backend->ClientRect(id_) : Rect{}; }
+Rect Window::WindowRect() const { return IsAlive() ? g_backend->WindowRect(id_) : Rect{}; }
+void Window::SetTitle(std::string_view utf8) {
+  if (IsAlive()) g_backend->SetTitle(id_, utf8);
+}
+std::string Window::Title() const { return IsAlive() ? g_backend->Title(id_) : std::string(); }
+void Window::SetFocus() {
+  if (IsAlive()) g_backend->SetFocus(id_);
+}
+void Window::Invalidate() {
+  if (IsAlive()) g_backend->Invalidate(id_);
+}
+void Window::CreateCaret(int width, int height) {
+  if (IsAlive()) g_backend->CreateCaret(id_, width, height);
+}
+void Window::SetCaretPos(int x, int y) {
+  if (IsAlive()) g_backend->SetCaretPos(id_, x, y);
+}
+void Window::ShowCaret() {
+  if (IsAlive()) g_backend->ShowCaret(id_, true);
+}
+void Window::HideCaret() {
+  if (IsAlive()) g_backend->ShowCaret(id_, false);
+}
+
+void Window::HandleMessage(const Message& message) { DefaultHandling(message); }
+
+void Window::DefaultHandling(const Message& message) {
+  if (message.type == MessageType::Close) DestroyWindow();
+}
+
+Window* FindWindow(WindowId id) {
+  auto it = g_windows.find(id);
+  return it == g_windows.end() ? nullptr : it->second;
+}
+
+void NotifyNativeWindowGone(WindowId id) {
+  Window* window = FindWindow(id);
+  if (window) window->OnNativeDestroyed();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+DrawContext::DrawContext(const Window& window) {
+  if (window.IsAlive()) window_ = window.Id();
+}
+
+DrawContext::~DrawContext() = default;
+
+void DrawContext::SelectFont(const FontSpec& font) {
+  font_ = font;
+  defaultFont_ = false;
+}
+
+void DrawContext::SelectDefaultFont() {
+  font_ = FontSpec{};
+  defaultFont_ = true;
+}
+
+TextMetrics DrawContext::Metrics() const {
+  if (!Valid() || !g_backend->WindowExists(window_)) return {};
+  return g_backend->Metrics(window_, defaultFont_ ? nullptr : &font_);
+}
+
+void DrawContext::TextOut(int x, int y, std::string_view bytes) {
+  if (!Valid() || !g_backend->WindowExists(window_) || bytes.empty()) return;
+  g_backend->TextOut(window_, defaultFont_ ? nullptr : &font_, x, y, bytes.substr(0, 2));
+}
+
+void DrawContext::FillWhite(const Rect& rect) {
+  if (!Valid() || !g_backend->WindowExists(window_)) return;
+  g_backend->FillWhite(window_, rect);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+namespace {
+
+// Parses a whole number the way the dialog exchange accepts it: optional
+// blanks, an optional sign, decimal digits, optional blanks; within 16 signed bits.
+bool ParseInt16(const std::string& text, std::int16_t& value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::size_t digitsStart = i;
+  long number = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number = number * 10 + (text[i] - '0');
+    if (number > 32768) return false;
+    ++i;
+  }
+  if (i == digitsStart) return false;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i != text.size()) return false;
+  if (negative) number = -number;
+  if (number < INT16_MIN || number > INT16_MAX) return false;
+  value = static_cast<std::int16_t>(number);
+  return true;
+}
+
+}  // namespace
+
+void ExchangeInt16(DataExchange& dx, int controlId, std::int16_t& value) {
+  if (dx.failed) return;
+  if (!dx.saving) {
+    dx.dialog.SetControlText(controlId, std::to_string(value));
+    return;
+  }
+  std::int16_t parsed = 0;
+  if (!ParseInt16(dx.dialog.ControlText(controlId), parsed)) {
+    ShowMessageBox(dx.dialog.Id(), res::LoadString(res::kIdsPromptInteger), ApplicationName(),
+                   MessageBoxIcon::Warning);
+    dx.failed = true;
+    return;
+  }
+  value = parsed;
+}
+
+void ExchangeRadio(DataExchange& dx, int firstId, int& index) {
+  if (dx.failed) return;
+  const auto& controls = dx.dialog.Template().controls;
+  // The group: the radio buttons from firstId up to the next group start.
+  std::vector<int> group;
+  bool inGroup = false;
+  for (const auto& c : controls) {
+    if (c.id == firstId) inGroup = true;
+    else if (inGroup && (c.kind != ControlKind::RadioButton || (c.flags & kGroupStart))) break;
+    if (inGroup && c.kind == ControlKind::RadioButton) group.push_back(c.id);
+  }
+  if (dx.saving) {
+    index = -1;
+    for (std::size_t i = 0; i < group.size(); ++i)
+      if (dx.dialog.IsButtonChecked(group[i])) index = static_cast<int>(i);
+  } else {
+    for (std::size_t i = 0; i < group.size(); ++i)
+      dx.dialog.CheckButton(group[i], static_cast<int>(i) == index);
+  }
+}
+
+Dialog::Dialog(const DialogTemplate& dialogTemplate, Window* owner)
+    : template_(dialogTemplate), owner_(owner) {}
+
+Dialog::~Dialog() = default;
+
+int Dialog::DoModal() {
+  WindowId id = g_nextId++;
+  WindowId owner = owner_ ? owner_->Id() : kNoWindow;
+  if (!CurrentBackend().CreateDialog(id, template_, owner)) return -1;
+  AdoptId(id);
+  running_ = true;
+  result_ = -1;
+  OnInitDialog();
+  Show(true);
+  while (running_ && IsAlive()) {
+    Message message;
+    if (!PeekMessage(message)) {
+      WaitMessage();
+      continue;
+    }
+    if (message.type == MessageType::Quit) {
+      // A quit request ends the modal loop and stays for the loops outside it.
+      PostQuitMessage(static_cast<int>(message.code));
+      running_ = false;
+      break;
+    }
+    TranslateMessage(message);
+    DispatchMessage(message);
+  }
+  running_ = false;
+  if (IsAlive()) g_backend->DestroyWindow(Id());
+  g_windows.erase(Id());
+  int result = result_;
+  return result;
+}
+
+void Dialog::EndDialog(int result) {
+  result_ = result;
+  running_ = false;
+}
+
+bool Dialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void Dialog::DoDataExchange(DataExchange&) {}
+
+void Dialog::OnOK() {
+  if (UpdateData(true)) EndDialog(kIdOk);
+}
+
+void Dialog::OnCancel() { EndDialog(kIdCancel); }
+
+void Dialog::OnCommand(int controlId, std::uint32_t notification) {
+  if (notification != kClicked) return;
+  if (controlId == kIdOk) OnOK();
+  else if (controlId == kIdCancel) OnCancel();
+}
+
+void Dialog::OnSysCommand(std::uint32_t) {}
+
+bool Dialog::UpdateData(bool saving) {
+  DataExchange dx{*this, saving};
+  bool wasExchanging = exchanging_;
+  exchanging_ = true;
+  DoDataExchange(dx);
+  exchanging_ = wasExchanging;
+  return !dx.failed;
+}
+
+std::string Dialog::ControlText(int controlId) const {
+  return IsAlive() ? g_backend->ControlText(Id(), controlId) : std::string();
+}
+void Dialog::SetControlText(int controlId, std::string_view utf8) {
+  if (IsAlive()) g_backend->SetControlText(Id(), controlId, utf8);
+}
+bool Dialog::IsButtonChecked(int controlId) const {
+  return IsAlive() && g_backend->IsButtonChecked(Id(), controlId);
+}
+void Dialog::CheckButton(int controlId, bool checked) {
+  if (IsAlive()) g_backend->CheckButton(Id(), controlId, checked);
+}
+void Dialog::AppendMenuItem(std::uint32_t commandId, std::string_view utf8) {
+  if (IsAlive()) g_backend->AppendMenuItem(Id(), commandId, utf8);
+}
+void Dialog::SetIconResource(int iconId) {
+  if (IsAlive()) g_backend->SetIcon(Id(), iconId);
+}
+
+void Dialog::HandleMessage(const Message& message) {
+  switch (message.type) {
+    case MessageType::Command:
+      // Notifications caused by the program's own exchange are held back.
+      if (exchanging_ && message.notification != kClicked) return;
+      OnCommand(static_cast<int>(message.code), message.notification);
+      break;
+    case MessageType::SysCommand:
+      OnSysCommand(message.code);
+      break;
+    case MessageType::Close:
+      OnCancel();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes and system facts.
+
+void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
+                    MessageBoxIcon icon) {
+  std::string line(caption);
+  line += ": ";
+  line += text;
+  // One line on standard error, whatever line ends the text holds.
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  WriteStderrLine(line);
+  CurrentBackend().ShowMessageBox(owner, text, caption, icon);
+}
+
+void WriteStdoutLine(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  if (g_backend) g_backend->ObserveStdout(utf8);
+}
+
+void WriteStderrLine(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  if (g_backend) g_backend->ObserveStderr(utf8);
+}
+
+void Beep() { CurrentBackend().Beep(); }
+int BorderWidth() { return CurrentBackend().BorderWidth(); }
+int BorderHeight() { return CurrentBackend().BorderHeight(); }
+
+std::string ApplicationName() { return g_applicationName; }
+void SetApplicationName(std::string name) { g_applicationName = std::move(name); }
+
+void ExitProgram(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  CurrentBackend().Exit(status);
+  std::_Exit(status);  // a backend's Exit never returns; this only satisfies the compiler
+}
+
+void SetSeams(Seams seams) { g_seams = std::move(seams); }
+
+std::string LoginName() {
+  if (g_seams.loginName) return g_seams.loginName();
+  // The user database, not the environment: a variable is easily set by anyone.
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
+      !result->pw_name)
+    return {};
+  return result->pw_name;
+}
+
+std::string ProgressDirectory() {
+  if (g_seams.progressDirectory) return g_seams.progressDirectory();
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (dataHome && dataHome[0] == '/') {
+    base = dataHome;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+      base = std::string(home) + "/.local/share";
+    } else {
+      long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+      std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+      passwd entry{};
+      passwd* result = nullptr;
+      if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
+          !result->pw_dir || result->pw_dir[0] != '/')
+        return {};
+      base = std::string(result->pw_dir) + "/.local/share";
+    }
+  }
+  return base + "/drilva";
+}
+
+std::time_t CurrentTime() {
+  if (g_seams.currentTime) return g_seams.currentTime();
+  return std::time(nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The program's resources: the string table, the dialog templates and the icon.
+// Texts are UTF-8; where a caller counts bytes of a text it converts it first.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace res {
+
+// String ids.
+constexpr int kIdsLanguageNone = 102;  // 102 + language code: the language's name
+constexpr int kIdsTableUnsuitable = 121;
+constexpr int kIdsHint = 122;
+constexpr int kIdsMacEncoding = 123;
+constexpr int kIdsAboutMenu = 201;
+// The framework's own message for a field that needs a whole number.
+constexpr int kIdsPromptInteger = 61704;
+
+// Dialog templates, controls and the icon.
+constexpr int kIddAbout = 100;
+constexpr int kIddStart = 102;
+constexpr int kIdiAppIcon = 128;
+constexpr int kIdcStartNumber = 1010;
+constexpr int kIdcOrderForward = 1011;
+constexpr int kIdcOrderReverse = 1012;
+constexpr int kIdcOrderRandom = 1013;
+constexpr unsigned kIdmAboutBox = 16;
+
+// The string with this id; empty when there is none.
+std::string LoadString(int id);
+
+const platform::DialogTemplate& StartDialogTemplate();
+const platform::DialogTemplate& AboutDialogTemplate();
+
+// The application icon as SVG text (our own artwork).
+const char* AppIconSvg();
+
+}  // namespace res

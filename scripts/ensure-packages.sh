@@ -1,0 +1,32 @@
+# Installs the Debian packages given as arguments that are not installed yet.
+# Sourced by scripts/test and scripts/run. Uses sudo when not root.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return 1
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" || return 1
+}
+
+# What building the program needs.
+DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
+  qt6-base-dev-tools libgl-dev fonts-ipafont-gothic)
+# What the tests need on top of that.
+DRILVA_TEST_PACKAGES=(libgtest-dev googletest xvfb xauth xdotool x11-utils clang
+  libclang-rt-14-dev)

@@ -1,0 +1,58 @@
+// The conjugation table: one text buffer of terminated cells and the pointers
+// to them, in file order, followed by one sentinel row of line-feed cells.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace drilva {
+
+constexpr int kMaxCells = 2040;
+constexpr int kMaxColumns = 32;
+
+struct ConjugationTable {
+  char* textBuffer = nullptr;                           // file size + 65 bytes, owned
+  std::array<const char*, kMaxCells + kMaxColumns> cells{};  // cells, then the sentinel row
+  std::int16_t cellCount = 0;                           // cells read, sentinel row excluded
+  std::int16_t columnCount = 0;                         // columns, 0 to 32
+
+  std::int16_t rowCount() const {
+    return columnCount > 0 ? static_cast<std::int16_t>(cellCount / columnCount) : 0;
+  }
+  // The cell at a flat position; "" at or past cellCount (a position that holds nothing).
+  const char* CellAt(int position) const;
+};
+
+extern ConjugationTable g_table;  // the one table of the run
+
+// Loads the table once per run; false when the file cannot be opened or read
+// into memory, or is a path that is never opened. On false a reason may be left
+// in LoadFailureReason() for start-up to report (empty when "not found" says it all).
+bool LoadConjugationTable(const char* path);
+void FreeConjugationTable();
+const std::string& LoadFailureReason();
+
+// The open table file as the reader takes it: blocks of bytes, either straight
+// from the file or from the converted text of a UTF-8 table.
+class TableSource {
+ public:
+  virtual ~TableSource() = default;
+  // Reads up to count bytes; the number read, 0 at the end, -1 on a read error.
+  virtual long Read(unsigned char* buffer, std::size_t count) = 0;
+  // The size measured at opening: the reader takes no more bytes than this.
+  virtual std::size_t Size() const = 0;
+};
+
+// The next byte of the source, 0 to 255, or -1 at the end of the data or on a
+// read error; reads the source in blocks of 4096 bytes.
+int ReadTableByte(TableSource& file);
+// Fills g_table from the source into a textBuffer of at least Size() + 65 bytes.
+void ParseTableText(TableSource& file);
+// Allocates textBuffer for a file of fileSize bytes and reads the table from the
+// source; false when the buffer cannot be allocated.
+bool ReadConjugationTable(TableSource& file, std::size_t fileSize);
+std::size_t TableBufferSize();  // bytes allocated for textBuffer, 0 when none
+
+}  // namespace drilva

@@ -1,0 +1,76 @@
+// Shared helpers for the tests: a fresh headless backend per test, a private
+// temporary directory, fixed seams, files from bytes, and the visible screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+
+namespace testsupport {
+
+// A directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // Writes bytes to a file in the directory and returns its path.
+  std::string Write(std::string_view name, std::string_view bytes) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// A byte string from a list of byte values (for tables of expected bytes).
+std::string Bytes(std::initializer_list<int> values);
+std::string SourcePath(std::string_view relative);  // a file of the source tree
+
+// Installs a fresh headless backend, a temporary progress directory, the login
+// name "learner" and a fixed clock for the test; restores everything after it.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  platform::headless::HeadlessBackend& backend() { return *backend_; }
+  const TempDir& temp() const { return *temp_; }
+  void SetClock(std::time_t t) { *clock_ = t; }
+  void SetLogin(std::string name) { *login_ = std::move(name); }
+
+ private:
+  std::unique_ptr<platform::headless::HeadlessBackend> backend_;
+  std::unique_ptr<TempDir> temp_;
+  std::shared_ptr<std::time_t> clock_;
+  std::shared_ptr<std::string> login_;
+};
+
+// One visible row of a terminal-like window: the text items at row r of a grid
+// with its top-left at (left, top) and cells of the given size.
+struct ScreenCell {
+  std::string bytes;  // as drawn (1 or 2 bytes)
+  std::string utf8;
+  platform::Charset charset = platform::Charset::Default;
+  bool defaultFont = true;
+  int column = 0;
+};
+std::vector<ScreenCell> ScreenRowCells(const platform::headless::HeadlessBackend& backend,
+                                       platform::WindowId window, int row, int cellWidth = 9,
+                                       int cellHeight = 18, int left = 5, int top = 12);
+// The row as UTF-8 text, gaps as blanks, trailing blanks removed.
+std::string ScreenRowText(const platform::headless::HeadlessBackend& backend,
+                          platform::WindowId window, int row, int cellWidth = 9,
+                          int cellHeight = 18, int left = 5, int top = 12);
+
+}  // namespace testsupport
