@@ -1,0 +1,387 @@
+#include "table/conjugation_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/encoding.h"
+
+namespace drilva {
+
+ConjugationTable g_table;
+
+namespace {
+
+constexpr std::size_t kBlockSize = 4096;    // bytes the reader takes from the file at once
+constexpr std::size_t kBufferSlack = 65;    // final terminator + 32 sentinel cells of 2 bytes
+constexpr unsigned char kSeparators[] = {1, ','};  // length byte, then the separator bytes
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The byte reader: one block of the file and the place in it.
+struct BlockReader {
+  std::array<unsigned char, kBlockSize> block{};  // the current block of the file
+  std::size_t readPosition = 0;                   // next byte of block; 0 reads a new block
+  std::size_t validBytes = kBlockSize;            // bytes of block that hold file data
+};
+
+BlockReader g_reader;             // the reader's state for the table being read
+std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer
+std::string g_loadFailureReason;  // why the last load was refused, "" when not said
+
+enum class CommentState { Text, Slash, BlockComment, LineComment, BlockStar };
+
+bool IsSeparator(unsigned char byte) {
+  for (unsigned i = 1; i <= kSeparators[0]; ++i)
+    if (kSeparators[i] == byte) return true;
+  return false;
+}
+
+// Stores the bytes of the file into textBuffer as cells, through the comment states.
+class TableParser {
+ public:
+  explicit TableParser(char* buffer) : begin_(buffer), write_(buffer), cellStart_(buffer) {}
+
+  void Take(unsigned char byte) {
+    const bool lineEnd = byte == '\r' || byte == '\n';
+    if (lineEnd) firstLine_ = false;
+    switch (state_) {
+      case CommentState::Text:
+        if (lineEnd) return;
+        if (byte == '/') state_ = CommentState::Slash;
+        else HandleText(byte);
+        return;
+      case CommentState::Slash:
+        if (lineEnd) return;  // the '/' stays pending across the line end
+        if (byte == '/') state_ = CommentState::LineComment;
+        else if (byte == '*') state_ = CommentState::BlockComment;
+        else PutPendingSlash(byte);
+        return;
+      case CommentState::BlockComment:
+        if (byte == '*') state_ = CommentState::BlockStar;
+        return;
+      case CommentState::LineComment:
+        if (lineEnd) state_ = CommentState::Text;
+        return;
+      case CommentState::BlockStar:
+        if (lineEnd) return;
+        // A second star starts the count again, so "**/" does not end the comment.
+        state_ = byte == '/' ? CommentState::Text : CommentState::BlockComment;
+        return;
+    }
+  }
+
+  // Closes text after the last separator as a cell and appends the sentinel row.
+  void Finish() {
+    if (write_ != begin_ && write_[-1] != '\0') CloseCell(false);
+    for (int c = 0; c < g_table.columnCount; ++c) {
+      g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)] = write_;
+      *write_++ = '\n';
+      *write_++ = '\0';
+    }
+  }
+
+ private:
+  void PutPendingSlash(unsigned char byte) {
+    *write_++ = '/';
+    state_ = CommentState::Text;
+    HandleText(byte);
+  }
+
+  void HandleText(unsigned char byte) {
+    if (byte == '"' || byte == '\t') return;
+    if (IsSeparator(byte)) CloseCell(true);
+    else *write_++ = static_cast<char>(byte);
+  }
+
+  void CloseCell(bool atSeparator) {
+    if (g_table.cellCount >= kMaxCells) return;
+    if (atSeparator && firstLine_ && g_table.columnCount < kMaxColumns) ++g_table.columnCount;
+    *write_++ = '\0';
+    g_table.cells[static_cast<std::size_t>(g_table.cellCount++)] = cellStart_;
+    cellStart_ = write_;
+  }
+
+  char* begin_;                                // start of textBuffer
+  char* write_;                                // where the next byte is stored
+  char* cellStart_;                            // start of the cell being read
+  bool firstLine_ = true;                      // no line end seen yet
+  CommentState state_ = CommentState::Text;    // where we are among comments
+};
+
+// A file descriptor closed when it goes out of scope.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to count bytes, retrying short reads; -1 only when nothing was read.
+long ReadFully(int fd, unsigned char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+// The table file itself, from its current offset.
+class FileSource : public TableSource {
+ public:
+  FileSource(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    return ReadFully(fd_, buffer, count);
+  }
+  std::size_t Size() const override { return size_; }
+
+ private:
+  int fd_;
+  std::size_t size_;
+};
+
+// The table text held in memory: the converted form of a UTF-8 file.
+class TextSource : public TableSource {
+ public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    std::size_t n = std::min(count, text_.size() - offset_);
+    text_.copy(reinterpret_cast<char*>(buffer), n, offset_);
+    offset_ += n;
+    return static_cast<long>(n);
+  }
+  std::size_t Size() const override { return text_.size(); }
+
+ private:
+  std::string text_;
+  std::size_t offset_ = 0;
+};
+
+// A path whose first '.' is followed by a lower-case 'r' is never opened.
+bool IsNeverOpened(std::string_view path) {
+  std::size_t dot = path.find('.');
+  return dot != std::string_view::npos && dot + 1 < path.size() && path[dot + 1] == 'r';
+}
+
+// Opens a regular file for reading; -1 for anything else. O_NONBLOCK keeps a FIFO
+// from blocking the open before it can be refused.
+int OpenRegularFile(const char* path, std::size_t& size) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uintmax_t>(st.st_size) >
+          std::numeric_limits<std::size_t>::max() - kBufferSlack) {
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+
+// The length of the prefix of text that ends on a UTF-8 character boundary, so a
+// sequence cut by the end of a block is judged together with the next block.
+std::size_t CompleteUtf8Prefix(std::string_view text) {
+  std::size_t back = 0;
+  for (std::size_t i = text.size(); i > 0 && back < 4; --i, ++back) {
+    auto b = static_cast<unsigned char>(text[i - 1]);
+    if (b < 0x80) return text.size();
+    if (b >= 0xC0) {
+      std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      return i - 1 + length > text.size() ? i - 1 : text.size();
+    }
+  }
+  return text.size();
+}
+
+struct Utf8Scan {
+  bool valid = true;  // every byte read belongs to a valid UTF-8 sequence
+  bool ascii = true;  // no byte of 0x80 or above
+};
+
+// Scans the first size bytes of the file for UTF-8, block by block.
+Utf8Scan ScanUtf8(int fd, std::size_t size) {
+  Utf8Scan scan;
+  std::array<unsigned char, kBlockSize + 4> block{};
+  std::size_t carried = 0;
+  std::size_t left = size;
+  while (left > 0) {
+    long n = ReadFully(fd, block.data() + carried, std::min(left, kBlockSize));
+    if (n <= 0) break;
+    left -= static_cast<std::size_t>(n);
+    std::string_view text(reinterpret_cast<const char*>(block.data()),
+                          carried + static_cast<std::size_t>(n));
+    std::size_t complete = left > 0 ? CompleteUtf8Prefix(text) : text.size();
+    std::string_view part = text.substr(0, complete);
+    if (!platform::IsAscii(part)) scan.ascii = false;
+    if (!platform::IsValidUtf8(part)) {
+      scan.valid = false;
+      return scan;
+    }
+    carried = text.size() - complete;
+    std::copy(block.begin() + static_cast<long>(complete),
+              block.begin() + static_cast<long>(text.size()), block.begin());
+  }
+  if (carried > 0) scan.valid = false;
+  return scan;
+}
+
+// The path as UTF-8 for a message; bytes that are not UTF-8 become U+FFFD.
+std::string PathForMessage(std::string_view path) {
+  if (platform::IsValidUtf8(path)) return std::string(path);
+  std::string out;
+  for (std::size_t pos = 0; pos < path.size();) platform::AppendUtf8(out, platform::DecodeUtf8(path, pos));
+  return out;
+}
+
+// The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
+int LineOfOffset(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
+}
+
+std::string UnmappableMessage(std::string_view path, std::string_view text, char32_t character,
+                              std::size_t offset) {
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(character));
+  // A control character would show as nothing useful: its code alone names it.
+  std::string shown = " ";
+  if (character >= 0x20 && !(character >= 0x7F && character < 0xA0)) {
+    shown = "「";
+    platform::AppendUtf8(shown, character);
+    shown += "」";
+  }
+  return "活用表 [ " + PathForMessage(path) + " ] の " +
+         std::to_string(LineOfOffset(text, offset)) + " 行目に使えない文字" + shown + "(" +
+         code.data() + ") があります";
+}
+
+// Reads a whole UTF-8 file and converts it to table bytes; false (with the
+// reason set when a character has no table form) when it cannot be used.
+bool ConvertUtf8File(int fd, std::size_t size, const char* path, std::string& converted) {
+  std::string raw(size, '\0');
+  long n = ReadFully(fd, reinterpret_cast<unsigned char*>(raw.data()), size);
+  raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::string_view text(raw);
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  char32_t unmappable = 0;
+  std::size_t offset = 0;
+  if (platform::Utf8ToTableBytes(text, converted, unmappable, offset)) return true;
+  g_loadFailureReason = UnmappableMessage(path, text, unmappable, offset);
+  return false;
+}
+
+bool AllocateTextBuffer(std::size_t fileSize) {
+  delete[] g_table.textBuffer;
+  g_bufferSize = 0;
+  g_table.textBuffer = new (std::nothrow) char[fileSize + kBufferSlack];
+  if (g_table.textBuffer == nullptr) return false;
+  g_bufferSize = fileSize + kBufferSlack;
+  return true;
+}
+
+}  // namespace
+
+const char* ConjugationTable::CellAt(int position) const {
+  if (position < 0 || position >= cellCount) return "";
+  const char* cell = cells[static_cast<std::size_t>(position)];
+  return cell != nullptr ? cell : "";
+}
+
+int ReadTableByte(TableSource& file) {
+  if (g_reader.readPosition == 0) {
+    long n = file.Read(g_reader.block.data(), kBlockSize);
+    if (n < 0) return -1;
+    g_reader.validBytes = static_cast<std::size_t>(n);
+  }
+  if (g_reader.readPosition >= g_reader.validBytes) return -1;
+  unsigned char byte = g_reader.block[g_reader.readPosition++];
+  if (g_reader.readPosition == kBlockSize) g_reader.readPosition = 0;
+  return byte;
+}
+
+void ParseTableText(TableSource& file) {
+  g_table.cellCount = 0;
+  g_table.columnCount = 0;
+  g_table.cells.fill(nullptr);
+  const std::size_t size = file.Size();
+  // Every byte stored needs a byte of the file, plus the slack for the end.
+  if (g_table.textBuffer == nullptr || g_bufferSize < size + kBufferSlack) return;
+  TableParser parser(g_table.textBuffer);
+  for (std::size_t taken = 0; taken < size && g_table.cellCount < kMaxCells; ++taken) {
+    int byte = ReadTableByte(file);
+    if (byte < 0) break;
+    parser.Take(static_cast<unsigned char>(byte));
+  }
+  parser.Finish();
+}
+
+bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
+  if (fileSize < file.Size() || !AllocateTextBuffer(fileSize)) return false;
+  g_reader = BlockReader{};
+  ParseTableText(file);
+  return true;
+}
+
+bool LoadConjugationTable(const char* path) {
+  g_loadFailureReason.clear();
+  if (g_table.cellCount != 0) return true;
+  if (path == nullptr || IsNeverOpened(path)) return false;
+  std::size_t size = 0;
+  UniqueFd fd(OpenRegularFile(path, size));
+  if (fd.get() < 0) return false;
+  try {
+    Utf8Scan scan = ScanUtf8(fd.get(), size);
+    if (lseek(fd.get(), 0, SEEK_SET) != 0) return false;
+    if (!scan.valid || scan.ascii) {
+      FileSource file(fd.get(), size);
+      return ReadConjugationTable(file, size);
+    }
+    // A UTF-8 table becomes the byte form first; it never grows, so the buffer
+    // sized from the file still holds it.
+    std::string converted;
+    if (!ConvertUtf8File(fd.get(), size, path, converted)) return false;
+    TextSource text(std::move(converted));
+    return ReadConjugationTable(text, size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void FreeConjugationTable() {
+  delete[] g_table.textBuffer;
+  g_table = ConjugationTable{};
+  g_bufferSize = 0;
+  g_reader = BlockReader{};
+}
+
+const std::string& LoadFailureReason() { return g_loadFailureReason; }
+
+std::size_t TableBufferSize() { return g_bufferSize; }
+
+}  // namespace drilva

@@ -1,0 +1,364 @@
+#include "table/conjugation_table.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/table/table_test_util.h"
+
+namespace drilva {
+namespace {
+
+using tabletest::ExpectSentinelRow;
+using tabletest::LoadedCells;
+using tabletest::TableTest;
+using tabletest::Bytes;
+
+struct ReaderCase {
+  const char* name;
+  std::string contents;
+  std::vector<std::string> cells;
+  int columnCount;
+};
+
+const std::vector<ReaderCase>& ReaderCases() {
+  static const std::vector<ReaderCase> cases = {
+      {"two lines", "a,b,c,\nd,e,f,\n", {"a", "b", "c", "d", "e", "f"}, 3},
+      {"CR LF line ends", "a,b,\r\nc,d,\r\n", {"a", "b", "c", "d"}, 2},
+      {"header without final comma", "a,b,c\nd,e,f,\n", {"a", "b", "cd", "e", "f"}, 2},
+      {"last cell without comma", "x,y", {"x", "y"}, 1},
+      {"empty file", "", {}, 0},
+      {"only comments and line ends", "/* one */\n// two\n\r\n", {}, 0},
+      {"first line a comment", "// persons\na,b,c,\n", {"a", "b", "c"}, 0},
+      {"first line end inside a block comment", "a,/* x\n */b,c,\n", {"a", "b", "c"}, 1},
+      {"blanks stay", "a, b,", {"a", " b"}, 2},
+      {"quotes and TABs dropped", "\"a\",b\tc,\t\n", {"a", "bc"}, 2},
+      {"single slash inside a cell", "a/b,", {"a/b"}, 1},
+      {"slash before a separator", "a/,b,", {"a/", "b"}, 2},
+      {"slash at a line end joins the next line", "a/\nb,", {"a/b"}, 0},
+      {"slash at a line end then a slash", "a/\n/x,\nc,", {"ac"}, 0},
+      {"slash as the last byte is lost", "a,b/", {"a", "b"}, 1},
+      {"block comment", "x/* note */y,", {"xy"}, 1},
+      {"line comment", "x// note\ny,", {"xy"}, 0},
+      {"comma inside a comment", "a/*,*/b,c,", {"ab", "c"}, 2},
+      {"comment with slashes and stars inside", "a/* / * // */b,", {"ab"}, 1},
+      {"one star ends a comment", "a/* x */b,", {"ab"}, 1},
+      {"two stars do not end a comment", "a/* x **/b,*/c,", {"ac"}, 1},
+      {"three stars end a comment", "a/* x ***/b,", {"ab"}, 1},
+      {"star outside a comment is text", "a*b,", {"a*b"}, 1},
+      {"unclosed block comment", "a,/* b,c,", {"a"}, 1},
+      {"NUL byte inside a cell", std::string("a\0b,c,", 6), {"a", "c"}, 2},
+  };
+  return cases;
+}
+
+TEST_F(TableTest, ReaderCases) {
+  for (const ReaderCase& c : ReaderCases()) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(c.contents));
+    EXPECT_EQ(LoadedCells(), c.cells);
+    EXPECT_EQ(g_table.cellCount, static_cast<int>(c.cells.size()));
+    EXPECT_EQ(g_table.columnCount, c.columnCount);
+    ExpectSentinelRow();
+    EXPECT_EQ(TableBufferSize(), c.contents.size() + 65);
+  }
+}
+
+TEST_F(TableTest, SentinelStartsInsideAnIncompleteRow) {
+  ASSERT_TRUE(LoadBytes("a,b,c\nd,e,f,\n"));
+  EXPECT_EQ(g_table.rowCount(), 2);
+  EXPECT_EQ(g_table.cellCount, 5);
+  EXPECT_STREQ(g_table.cells[5], "\n");
+  EXPECT_STREQ(g_table.cells[6], "\n");
+  EXPECT_EQ(g_table.cells[7], nullptr);
+}
+
+TEST_F(TableTest, CellAtGivesEmptyAtOrPastTheEnd) {
+  ASSERT_TRUE(LoadBytes("a,b,\nc,d,\n"));
+  EXPECT_STREQ(g_table.CellAt(3), "d");
+  EXPECT_STREQ(g_table.CellAt(4), "");  // the sentinel cell is not a cell
+  EXPECT_STREQ(g_table.CellAt(2100), "");
+  EXPECT_STREQ(g_table.CellAt(-1), "");
+}
+
+// A one-line file of separators and a last cell without one stores every byte,
+// a terminator and the 64 bytes of a 32-column sentinel row: file size + 65.
+TEST_F(TableTest, BufferHoldsTheLongestContentsExactly) {
+  for (int commas : {32, 40}) {
+    SCOPED_TRACE(commas);
+    FreeConjugationTable();
+    const std::string contents = std::string(static_cast<std::size_t>(commas), ',') + "z";
+    ASSERT_TRUE(LoadBytes(contents));
+    ASSERT_EQ(TableBufferSize(), contents.size() + 65);
+    EXPECT_EQ(g_table.columnCount, 32);
+    EXPECT_EQ(g_table.cellCount, commas + 1);
+    EXPECT_STREQ(g_table.cells[static_cast<std::size_t>(commas)], "z");
+    ExpectSentinelRow();
+    // The last sentinel cell's terminator is the buffer's last byte.
+    const char* last = g_table.cells[static_cast<std::size_t>(g_table.cellCount + 31)];
+    EXPECT_EQ(last + 2, g_table.textBuffer + TableBufferSize());
+  }
+}
+
+TEST_F(TableTest, FortySeparatorsInTheFirstLineGiveThirtyTwoColumns) {
+  ASSERT_TRUE(LoadBytes(std::string(40, ',') + "\n" + std::string(40, ',') + "\n"));
+  EXPECT_EQ(g_table.columnCount, 32);
+  EXPECT_EQ(g_table.cellCount, 80);  // still split at every separator
+  ExpectSentinelRow();
+}
+
+TEST_F(TableTest, ReadingStopsAfter2040Cells) {
+  std::string contents;
+  for (int i = 0; i < 3000; ++i) contents += std::to_string(i) + (i % 8 == 7 ? ",\n" : ",");
+  ASSERT_TRUE(LoadBytes(contents));
+  EXPECT_EQ(g_table.cellCount, 2040);
+  EXPECT_EQ(g_table.columnCount, 8);
+  EXPECT_STREQ(g_table.cells[0], "0");
+  EXPECT_STREQ(g_table.cells[2039], "2039");
+  ExpectSentinelRow();
+}
+
+TEST_F(TableTest, PathsWhoseFirstDotIsFollowedByRAreNeverOpened) {
+  struct PathCase {
+    const char* name;
+    bool loads;
+  };
+  const PathCase cases[] = {
+      {"table.rus", false}, {"table.r", false}, {"table.Rus", true}, {"table.txt.r", true}};
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    const std::string path = temp().Write(c.name, "a,b,\n");
+    EXPECT_EQ(LoadConjugationTable(path.c_str()), c.loads);
+    EXPECT_EQ(g_table.cellCount, c.loads ? 2 : 0);
+    EXPECT_EQ(LoadFailureReason(), "");
+  }
+}
+
+TEST_F(TableTest, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = temp().File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string missing = temp().File("missing");
+  for (const std::string& path : {missing, temp().path(), std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(path);
+    alarm(10);  // opening a FIFO must not wait for a writer
+    EXPECT_FALSE(LoadConjugationTable(path.c_str()));
+    alarm(0);
+    EXPECT_EQ(g_table.cellCount, 0);
+    EXPECT_EQ(g_table.textBuffer, nullptr);
+    EXPECT_EQ(LoadFailureReason(), "");
+  }
+  EXPECT_FALSE(LoadConjugationTable(nullptr));
+}
+
+TEST_F(TableTest, EmptyFileLoadsWithoutCells) {
+  ASSERT_TRUE(LoadBytes(""));
+  EXPECT_EQ(g_table.cellCount, 0);
+  EXPECT_EQ(g_table.columnCount, 0);
+  EXPECT_EQ(g_table.rowCount(), 0);
+  EXPECT_EQ(TableBufferSize(), 65u);
+}
+
+TEST_F(TableTest, RandomBytesKeepTheInvariants) {
+  std::mt19937 generator(20240613);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    FreeConjugationTable();
+    std::string contents(static_cast<std::size_t>(generator() % 20000), '\0');
+    for (char& b : contents) b = static_cast<char>(generator() % 256);
+    ASSERT_TRUE(LoadBytes(contents));
+    ASSERT_LE(g_table.cellCount, kMaxCells);
+    ASSERT_LE(g_table.columnCount, kMaxColumns);
+    const char* begin = g_table.textBuffer;
+    const char* end = begin + TableBufferSize();
+    for (int i = 0; i < g_table.cellCount + g_table.columnCount; ++i) {
+      const char* cell = g_table.cells[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(cell >= begin && cell < end) << "cell " << i;
+      ASSERT_NE(std::memchr(cell, '\0', static_cast<std::size_t>(end - cell)), nullptr);
+    }
+    ExpectSentinelRow();
+  }
+}
+
+TEST_F(TableTest, FiftyMegabyteCellIsReadWhole) {
+  const std::size_t size = 50u * 1024 * 1024;
+  const std::string path = temp().File("big.txt");
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string chunk(1 << 20, 'x');
+    for (std::size_t written = 0; written < size; written += chunk.size()) out << chunk;
+  }
+  ASSERT_TRUE(LoadConjugationTable(path.c_str()));
+  EXPECT_EQ(TableBufferSize(), size + 65);
+  ASSERT_EQ(g_table.cellCount, 1);
+  EXPECT_EQ(std::strlen(g_table.cells[0]), size);
+  FreeConjugationTable();
+  unlink(path.c_str());
+}
+
+// Windows-1252 é and Shift_JIS 意味 are not UTF-8: the bytes stay as they are.
+TEST_F(TableTest, NonUtf8BytesAreReadUnchanged) {
+  const std::string cafe = Bytes({'c', 'a', 'f', 0xE9});
+  const std::string imi = Bytes({0x88, 0xD3, 0x96, 0xA1});
+  const std::string cyrillic = Bytes({0x84, 0x70});
+  ASSERT_TRUE(LoadBytes(cafe + "," + imi + "," + cyrillic + ",\n"));
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{cafe, imi, cyrillic}));
+  EXPECT_EQ(LoadFailureReason(), "");
+}
+
+// Expected bytes: é is 0xE9 in Windows-1252; フ is 83 74, а 84 70 and 意味
+// 88 D3 96 A1 in code page 932 (iconv's CP1252 and CP932 tables).
+TEST_F(TableTest, Utf8TableIsConvertedToTheByteForm) {
+  struct Utf8Case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> cells;
+  };
+  const Utf8Case cases[] = {
+      {"Latin letters", "café,ß,ñ,\n", {Bytes({'c', 'a', 'f', 0xE9}), Bytes({0xDF}), Bytes({0xF1})}},
+      {"Japanese", "フ,意味,\n", {Bytes({0x83, 0x74}), Bytes({0x88, 0xD3, 0x96, 0xA1})}},
+      {"Cyrillic", "а,я,\n", {Bytes({0x84, 0x70}), Bytes({0x84, 0x91})}},
+      {"BOM dropped", "\xEF\xBB\xBF" "a,é,\n", {"a", Bytes({0xE9})}},
+      {"BOM before ASCII", "\xEF\xBB\xBF" "a,b,\n", {"a", "b"}},
+      {"comments still work", "é/* ü */,// ñ\nа,", {Bytes({0xE9}), Bytes({0x84, 0x70})}},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(c.contents));
+    EXPECT_EQ(LoadedCells(), c.cells);
+    EXPECT_EQ(TableBufferSize(), c.contents.size() + 65);  // sized from the file itself
+    EXPECT_EQ(LoadFailureReason(), "");
+    ExpectSentinelRow();
+  }
+}
+
+// The UTF-8 test reads the file in blocks: a character cut by a block end still counts.
+TEST_F(TableTest, Utf8CharacterAcrossABlockEndIsConverted) {
+  struct SplitCase {
+    std::size_t offset;
+    std::string utf8;
+    std::string bytes;
+  };
+  const SplitCase cases[] = {
+      {4095, "é", Bytes({0xE9})},
+      {4094, "フ", Bytes({0x83, 0x74})},
+      {4095, "フ", Bytes({0x83, 0x74})},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.offset);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(std::string(c.offset, 'x') + c.utf8 + ",\n"));
+    ASSERT_EQ(g_table.cellCount, 1);
+    EXPECT_EQ(std::string(g_table.cells[0]), std::string(c.offset, 'x') + c.bytes);
+  }
+}
+
+TEST_F(TableTest, Utf8CharacterWithoutByteFormRefusesTheTable) {
+  struct RefusalCase {
+    const char* name;
+    std::string contents;
+    std::string shown;
+  };
+  const RefusalCase cases[] = {
+      {"emoji on line 3", "a,b,\nc,d,\né,😀,\n", "に使えない文字「😀」(U+1F600) があります"},
+      {"CR LF lines", "a,\r\nb,\r\nc,한,\r\n", "に使えない文字「한」(U+D55C) があります"},
+      {"control character", "a,\nb,\né\xC2\x9F,\n", "に使えない文字 (U+009F) があります"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    EXPECT_FALSE(LoadBytes(c.contents));
+    EXPECT_EQ(LoadFailureReason(), "活用表 [ " + lastPath() + " ] の 3 行目" + c.shown);
+    EXPECT_EQ(g_table.cellCount, 0);
+    EXPECT_EQ(g_table.textBuffer, nullptr);
+  }
+  // The next load starts with no reason left over.
+  EXPECT_TRUE(LoadBytes("a,b,\n", "good.txt"));
+  EXPECT_EQ(LoadFailureReason(), "");
+}
+
+TEST_F(TableTest, LoadsOnceUntilFreedThenLoadsAnother) {
+  ASSERT_TRUE(LoadBytes("a,b,c,\nd,e,f,\n//x", "first.txt"));
+  EXPECT_TRUE(LoadBytes("x,y,\n", "second.txt"));  // a table is already loaded
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+
+  FreeConjugationTable();
+  EXPECT_EQ(g_table.textBuffer, nullptr);
+  EXPECT_EQ(g_table.cellCount, 0);
+  EXPECT_EQ(g_table.columnCount, 0);
+  EXPECT_EQ(g_table.cells[0], nullptr);
+  EXPECT_EQ(TableBufferSize(), 0u);
+
+  ASSERT_TRUE(LoadBytes("x,y,\n", "third.txt"));
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(g_table.columnCount, 2);
+  ExpectSentinelRow();
+}
+
+TEST_F(TableTest, TableWithoutCellsCanBeFollowedByAnother) {
+  ASSERT_TRUE(LoadBytes("// nothing here", "empty.txt"));
+  ASSERT_EQ(g_table.cellCount, 0);
+  ASSERT_TRUE(LoadBytes("p,q,\n", "next.txt"));
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{"p", "q"}));
+}
+
+// A source that hands out its text in reads of what is asked, then fails.
+class FailingSource : public TableSource {
+ public:
+  FailingSource(std::string text, std::size_t goodBytes) : text_(std::move(text)), good_(goodBytes) {}
+  long Read(unsigned char* buffer, std::size_t count) override {
+    requests.push_back(count);
+    if (offset_ >= good_) return -1;
+    std::size_t n = std::min(count, good_ - offset_);
+    text_.copy(reinterpret_cast<char*>(buffer), n, offset_);
+    offset_ += n;
+    return static_cast<long>(n);
+  }
+  std::size_t Size() const override { return text_.size(); }
+  std::vector<std::size_t> requests;
+
+ private:
+  std::string text_;
+  std::size_t good_;
+  std::size_t offset_ = 0;
+};
+
+TEST_F(TableTest, ReadErrorMidFileKeepsTheCellsReadSoFar) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "abc,\n";  // 5 bytes a cell
+  FailingSource source(text, 4096);
+  ASSERT_TRUE(ReadConjugationTable(source, text.size()));
+  EXPECT_EQ(g_table.columnCount, 1);
+  // 819 cells of 5 bytes, then the 4096th byte begins a cell that the end closes.
+  EXPECT_EQ(g_table.cellCount, 820);
+  EXPECT_STREQ(g_table.cells[818], "abc");
+  EXPECT_STREQ(g_table.cells[819], "a");
+  ExpectSentinelRow();
+  EXPECT_EQ(source.requests, (std::vector<std::size_t>{4096, 4096}));
+}
+
+TEST_F(TableTest, ReaderTakesNoMoreThanTheSizeMeasuredAtOpening) {
+  // The source holds more than it says: the bytes beyond its size are not taken.
+  class GrowingSource : public TableSource {
+   public:
+    long Read(unsigned char* buffer, std::size_t count) override {
+      const std::string text = "a,b,c,d,";
+      std::size_t n = std::min(count, text.size());
+      text.copy(reinterpret_cast<char*>(buffer), n);
+      return static_cast<long>(n);
+    }
+    std::size_t Size() const override { return 4; }
+  } source;
+  ASSERT_TRUE(ReadConjugationTable(source, 4));
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace drilva
