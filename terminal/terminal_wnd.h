@@ -57,6 +57,11 @@ class CTerminalWnd : public platform::Window {
   std::int16_t m_winWidth = 0;    // outer width, frame included
   std::int16_t m_winHeight = 0;   // outer height, caption and frame included
   bool m_caretShown = false;      // shown through ShowTerminalCaret and not hidden since
+
+ private:
+  void MeasureCells();  // the cell size from the fonts' metrics
+  void GrowToFit(int left, int top, int frameWidth, int frameHeight);
+  void RepaintRow(int row);  // one row of Repaint, by its three rules
 };
 
 // Shared with console output and keyboard input.

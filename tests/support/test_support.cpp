@@ -137,4 +137,45 @@ std::string ScreenRowText(const platform::headless::HeadlessBackend& backend,
   return text;
 }
 
+void TerminalTest::SetUp() {
+  HeadlessTest::SetUp();
+  MakeTerminal();
+}
+
+void TerminalTest::TearDown() {
+  delete drilva::g_terminal;
+  drilva::g_terminal = nullptr;
+  drilva::g_charReady = false;
+  drilva::g_lastChar = 0;
+  HeadlessTest::TearDown();
+}
+
+void TerminalTest::MakeTerminal(const char* title, int left, int top, int right, int bottom) {
+  delete drilva::g_terminal;
+  drilva::g_terminal = new drilva::CTerminalWnd();
+  drilva::g_terminal->CreateTerminal(title, left, top, right, bottom);
+}
+
+platform::WindowId TerminalTest::TerminalId() const {
+  return drilva::g_terminal ? drilva::g_terminal->Id() : platform::kNoWindow;
+}
+
+std::string TerminalTest::Row(int r) {
+  return ScreenRowText(backend(), TerminalId(), r, terminal().m_cellWidth, terminal().m_cellHeight);
+}
+
+std::vector<ScreenCell> TerminalTest::RowCells(int r) {
+  return ScreenRowCells(backend(), TerminalId(), r, terminal().m_cellWidth,
+                        terminal().m_cellHeight);
+}
+
+std::string TerminalTest::GridRow(int r) const {
+  std::string bytes;
+  for (std::uint8_t b : drilva::g_terminal->m_screen[r]) {
+    if (b == 0) break;
+    bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
 }  // namespace testsupport

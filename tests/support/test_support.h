@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "terminal/terminal_wnd.h"
 
 namespace testsupport {
 
@@ -72,5 +73,24 @@ std::vector<ScreenCell> ScreenRowCells(const platform::headless::HeadlessBackend
 std::string ScreenRowText(const platform::headless::HeadlessBackend& backend,
                           platform::WindowId window, int row, int cellWidth = 9,
                           int cellHeight = 18, int left = 5, int top = 12);
+
+// A headless test with the terminal created in drilva::g_terminal (default
+// rectangle, no title); the terminal is deleted and the input flags cleared after it.
+class TerminalTest : public HeadlessTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Deletes the current terminal and creates a new one (after changing backend settings).
+  void MakeTerminal(const char* title = nullptr, int left = 20, int top = 40, int right = 320,
+                    int bottom = 340);
+  drilva::CTerminalWnd& terminal() { return *drilva::g_terminal; }
+  platform::WindowId TerminalId() const;
+  // The terminal's visible row r as drawn on its surface, by its own cell size.
+  std::string Row(int r);
+  std::vector<ScreenCell> RowCells(int r);
+  // The bytes of grid row r up to its first empty cell.
+  std::string GridRow(int r) const;
+};
 
 }  // namespace testsupport

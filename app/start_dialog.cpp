@@ -1,0 +1,166 @@
+#include "app/start_dialog.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "app/drill_app.h"
+#include "drill/lesson.h"
+#include "drill/verb_order.h"
+#include "platform/encoding.h"
+#include "res/resources.h"
+#include "table/conjugation_table.h"
+#include "terminal/terminal_wnd.h"
+
+namespace drilva {
+
+char g_orderLetter = 0;  // the order chosen last; 0 until a button is pressed (forward)
+
+namespace {
+
+constexpr std::size_t kTitleBytes = 31;  // the title's Shift_JIS form, terminator excluded
+constexpr int kTerminalLeft = 20;
+constexpr int kTerminalTop = 40;
+constexpr int kTerminalRight = 320;
+constexpr int kTerminalBottom = 340;
+
+// The Shift_JIS form of a file name: a UTF-8 name converted, any other taken as it is.
+bool ShiftJisName(const std::string& name, std::string& out) {
+  if (!platform::IsValidUtf8(name)) {
+    out = name;
+    return true;
+  }
+  return platform::Utf8ToShiftJis(name, out);
+}
+
+// The title: the language's name, and the suffix of the table's name when both fit.
+std::string BuildTitle() {
+  std::string language = res::LoadString(res::kIdsLanguageNone + g_tableLanguage);
+  std::string languageSjis;
+  if (!platform::Utf8ToShiftJis(language, languageSjis)) return language;
+  if (languageSjis.size() > kTitleBytes) {
+    languageSjis.resize(kTitleBytes);
+    language = platform::BytesToUtf8(languageSjis, platform::Charset::Default);
+  }
+  std::string sjisName;
+  if (!ShiftJisName(LongFileName(g_tablePath.data()), sjisName)) return language;
+  std::string suffix = TitleSuffix(sjisName);
+  if (suffix.empty() || languageSjis.size() + suffix.size() > kTitleBytes) return language;
+  return language + platform::BytesToUtf8(suffix, platform::Charset::Default);
+}
+
+}  // namespace
+
+std::string LongFileName(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0) return {};
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+std::string TitleSuffix(const std::string& name) {
+  for (std::size_t j = 0; j <= 12; j += 2) {
+    if (j >= name.size() || name[j] == '\0') return {};
+    if (j + 1 < name.size() && static_cast<std::uint8_t>(name[j]) == 0x8C &&
+        static_cast<std::uint8_t>(name[j + 1]) == 0xEA) {
+      std::string rest = name.substr(j + 2);
+      return rest.substr(0, rest.find('.'));
+    }
+  }
+  return {};
+}
+
+CStartDialog::CStartDialog() : Dialog(res::StartDialogTemplate(), nullptr) {
+  m_startNumber = g_startNumber;
+  m_orderIndex = 0;
+  m_hIcon = res::kIdiAppIcon;
+  m_title = BuildTitle();
+}
+
+CStartDialog::~CStartDialog() = default;
+
+void CStartDialog::DoDataExchange(platform::DataExchange& dx) {
+  platform::ExchangeInt16(dx, res::kIdcStartNumber, m_startNumber);
+  platform::ExchangeRadio(dx, res::kIdcOrderForward, m_orderIndex);
+}
+
+bool CStartDialog::OnInitDialog() {
+  Dialog::OnInitDialog();
+  std::string about = res::LoadString(res::kIdsAboutMenu);
+  if (!about.empty()) AppendMenuItem(res::kIdmAboutBox, about);
+  SetIconResource(m_hIcon);
+  if (!m_title.empty()) SetTitle(m_title);
+  return true;
+}
+
+void CStartDialog::OnCommand(int controlId, std::uint32_t notification) {
+  if (controlId == res::kIdcStartNumber && notification == platform::kChanged) {
+    OnChangeStartNumber();
+  } else if (notification == platform::kClicked && controlId == res::kIdcOrderForward) {
+    OnOrderForward();
+  } else if (notification == platform::kClicked && controlId == res::kIdcOrderReverse) {
+    OnOrderReverse();
+  } else if (notification == platform::kClicked && controlId == res::kIdcOrderRandom) {
+    OnOrderRandom();
+  } else {
+    Dialog::OnCommand(controlId, notification);
+  }
+}
+
+void CStartDialog::OnSysCommand(std::uint32_t commandId) {
+  if ((commandId & ~0xFu) == res::kIdmAboutBox) {
+    CAboutDialog about(this);
+    about.DoModal();
+  }
+}
+
+void CStartDialog::OnOrderForward() { g_orderLetter = 's'; }
+void CStartDialog::OnOrderReverse() { g_orderLetter = 'b'; }
+void CStartDialog::OnOrderRandom() { g_orderLetter = 'r'; }
+
+void CStartDialog::OnChangeStartNumber() {
+  if (!UpdateData(true)) return;
+  if (m_startNumber >= g_table.rowCount()) {
+    platform::Beep();
+    m_startNumber = 1;
+    UpdateData(false);
+  }
+}
+
+void CStartDialog::OnOK() {
+  if (!UpdateData(true)) return;
+  if (BuildOrder(g_lessonOrder.data(), kLessonVerbs, g_orderLetter, m_startNumber) != 1) return;
+  if (!g_terminal) {
+    g_terminal = new CTerminalWnd;
+    g_terminal->CreateTerminal(m_title.c_str(), kTerminalLeft, kTerminalTop, kTerminalRight,
+                               kTerminalBottom);
+  }
+  Show(false);
+  int percent = 0;
+  int result = RunLesson(g_lessonOrder.data(), kLessonVerbs, percent);
+  if (result == 1) {
+    if (percent >= 90) {
+      if (m_startNumber + kLessonVerbs < g_table.rowCount())
+        m_startNumber = static_cast<std::int16_t>(m_startNumber + kLessonVerbs);
+      else
+        m_startNumber = 1;
+    }
+    UpdateData(false);
+    g_startNumber = m_startNumber;
+  }
+  Show(true);
+  if (g_terminal) {
+    delete g_terminal;
+    g_terminal = nullptr;
+  }
+}
+
+CAboutDialog::CAboutDialog(platform::Window* owner) : Dialog(res::AboutDialogTemplate(), owner) {}
+
+bool CAboutDialog::OnInitDialog() {
+  Dialog::OnInitDialog();
+  SetIconResource(res::kIdiAppIcon);
+  return true;
+}
+
+}  // namespace drilva

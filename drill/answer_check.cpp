@@ -1,0 +1,220 @@
+#include "drill/answer_check.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "drill/char_convert.h"
+#include "drill/cyrillic_entry.h"
+#include "platform/encoding.h"
+#include "platform/platform.h"
+#include "res/resources.h"
+#include "table/language_detection.h"
+#include "terminal/console_output.h"
+#include "terminal/keyboard_input.h"
+#include "terminal/terminal_wnd.h"
+
+namespace drilva {
+
+// ===========================================================================
+// Matchers
+
+namespace {
+
+std::uint8_t ByteAt(const char* text, int i) { return static_cast<std::uint8_t>(text[i]); }
+
+std::uint8_t LowerAscii(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c - 'A' + 'a') : c;
+}
+
+// A plain vowel and an accent mark typed for the accented letter x: a backquote
+// for its grave form, an apostrophe for its acute form.
+bool IsPostfixVowel(std::uint8_t vowel, std::uint8_t mark, std::uint8_t x) {
+  if (!IsPlainVowel(vowel)) return false;
+  if (mark == '`') return StripGrave(x) == vowel && StripGrave(x) != x;
+  if (mark == '\'') return StripAcute(x) == vowel && StripAcute(x) != x;
+  return false;
+}
+
+}  // namespace
+
+int MatchExact(const char* typed, const char* expected, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t x = ByteAt(expected, i);
+    if (ByteAt(typed, i) != x) return n - i;
+    if (x == 0) return 0;  // both texts end here
+  }
+  return 0;
+}
+
+int MatchDisplayCode(const char* typed, const char* expected, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t t = ByteAt(typed, i);
+    const std::uint8_t x = ByteAt(expected, i);
+    if (t != x && DecodeDisplayCode(t) != x) return n - i;
+    if (x == 0) return 0;  // only a terminator decodes to the terminator
+  }
+  return 0;
+}
+
+int MatchLoose(const char* typed, const char* expected, int n) {
+  int ti = 0;  // typed position; may run ahead of the expected one by used-up marks
+  for (int xi = 0; xi < n; ++xi) {
+    const std::uint8_t t = ByteAt(typed, ti);
+    const std::uint8_t x = ByteAt(expected, xi);
+    const std::uint8_t lowered = LowerAscii(t);
+    if (t == x) {
+      if (x == 0) return 0;  // both texts end here
+    } else if ((t == '?' || t == '9') && x != 0) {
+      // a wildcard stands for any byte but the end
+    } else if (lowered == x || DecodeDisplayCode(lowered) == x) {
+      // a capital for its small letter, or a display symbol
+    } else if (t != 0 && x != 0 && ByteAt(typed, ti + 1) != ByteAt(expected, xi + 1) &&
+               IsPostfixVowel(lowered, ByteAt(typed, ti + 1), x)) {
+      ++ti;  // the accent mark is used up
+    } else {
+      return n - xi;
+    }
+    ++ti;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Asking one person.
+
+namespace {
+
+constexpr int kHintCaptionBytes = 30;  // of the terminal's title, in its Shift_JIS form
+
+bool KeepsMarks(const char* expected) {
+  std::size_t n = std::strlen(expected);
+  if (std::strchr(expected, '~')) return true;
+  return n > 0 && (expected[n - 1] == '\'' || expected[n - 1] == '`');
+}
+
+// The row that follows an answer accepted in another way than typed exactly.
+void ShowExpected(const char* label, const char* expected) {
+  PrintPrompt(label);
+  PrintPrompt(expected);
+  PutChar('\n');
+}
+
+// Keeps the correct beginning of a wrong attempt; returns the kept length.
+int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrillic) {
+  int i = k;
+  int length = static_cast<int>(std::strlen(answer));
+  while (i < length) {
+    const auto t = static_cast<std::uint8_t>(answer[i]);
+    const auto x = static_cast<std::uint8_t>(expected[i]);
+    if (t == x) {
+      ++i;
+      continue;
+    }
+    if (x == 0) break;  // the typed text runs past the answer: nothing to reveal there
+    if (t == '?') {
+      answer[i++] = static_cast<char>(x);
+      if (cyrillic && expected[i] != '\0') {
+        answer[i] = expected[i];
+        ++i;
+        answer[i] = '\0';
+      }
+      break;
+    }
+    if (cyrillic) break;
+    if (MatchLoose(answer + i, expected + i, 1) == 0) {
+      answer[i++] = static_cast<char>(x);
+      continue;
+    }
+    break;
+  }
+  // A kept part never ends inside a two-byte letter.
+  if (i % 2 == 1 && static_cast<std::uint8_t>(expected[i - 1]) == 0x84 && expected[i] != '\0') {
+    --i;
+    answer[i] = '\0';
+  }
+  return i;
+}
+
+}  // namespace
+
+int AskPerson(const char* label, const char* expected) {
+  std::array<char, kAnswerBufferSize> answer{};
+  int k = 0;         // kept length
+  int attempts = 0;  // failed attempts since the start or the last hint
+  int errors = 0;    // all failed attempts
+  const bool cyrillic = IsCyrillicTable();
+  const int expectedLength = static_cast<int>(std::strlen(expected));
+  for (;;) {
+    PrintPrompt(label);
+    std::array<char, kAnswerBufferSize> kept{};
+    std::memcpy(kept.data(), answer.data(), static_cast<std::size_t>(k));
+    PrintPrompt(kept.data());
+
+    const int room = kAnswerBufferSize - 1 - k;
+    char* line = cyrillic ? ReadCyrillicLine(answer.data() + k, room)
+                          : ReadLine(answer.data() + k, room);
+    if (!line) return kAnswerAborted;
+    const std::size_t typedLength = std::strlen(answer.data());
+    if (!cyrillic && !KeepsMarks(expected)) NormalizeAnswer(answer.data() + k);
+
+    if (answer[static_cast<std::size_t>(k)] == '*') {
+      ShowExpected(label, expected);
+      return errors;
+    }
+    const int n = expectedLength + 1;
+    if (MatchExact(answer.data(), expected, n) == 0) {
+      if (std::strlen(answer.data()) != typedLength) ShowExpected(label, expected);
+      return errors;
+    }
+    if (MatchDisplayCode(answer.data(), expected, n) == 0 ||
+        MatchLoose(answer.data(), expected, n) == 0) {
+      ShowExpected(label, expected);
+      return errors;
+    }
+
+    int i = KeepCorrectBeginning(answer.data(), expected, k, cyrillic);
+    if (i == expectedLength && answer[static_cast<std::size_t>(i)] == '\0') {
+      ShowExpected(label, expected);
+      return errors;
+    }
+    answer[static_cast<std::size_t>(i)] = '\0';
+    platform::Beep();
+    ++attempts;
+    ++errors;
+    k = i;
+    if (attempts == kAttemptsBeforeHint) {
+      ShowHint();
+      attempts = 0;
+      k = 0;
+      answer[0] = '\0';
+    }
+  }
+}
+
+void ShowHint() {
+  std::string text = res::LoadString(res::kIdsHint);
+  if (text.empty()) text = "If you don't know, please keyin '?' one by one.";
+  if (g_terminal && g_terminal->IsAlive()) {
+    std::string caption = g_terminal->Title();
+    std::string sjis;
+    if (platform::Utf8ToShiftJis(caption, sjis) && sjis.size() > kHintCaptionBytes) {
+      // Cut at a character boundary of the Shift_JIS form.
+      std::size_t cut = 0;
+      while (cut < sjis.size()) {
+        auto b = static_cast<std::uint8_t>(sjis[cut]);
+        std::size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+        if (cut + len > kHintCaptionBytes) break;
+        cut += len;
+      }
+      caption = platform::BytesToUtf8(sjis.substr(0, cut), platform::Charset::Default);
+    }
+    platform::ShowMessageBox(g_terminal->Id(), text, caption, platform::MessageBoxIcon::Information);
+  } else {
+    platform::ShowMessageBox(platform::kNoWindow, text, platform::ApplicationName(),
+                             platform::MessageBoxIcon::None);
+  }
+}
+
+}  // namespace drilva

@@ -1,0 +1,129 @@
+#include "drill/lesson.h"
+
+#include <cstring>
+
+#include "drill/answer_check.h"
+#include "drill/char_convert.h"
+#include "platform/platform.h"
+#include "table/conjugation_table.h"
+#include "terminal/console_output.h"
+#include "terminal/keyboard_input.h"
+
+namespace drilva {
+namespace {
+
+constexpr int kVerbLineSize = kLabelLength + 80 + 1;  // heading, the longest verb, terminator
+
+int g_orderPosition = 0;  // index into the lesson order, reset by every lesson
+
+// The cell at row r, column c, or "" where the table holds nothing.
+const char* TableCell(int row, int column) {
+  int position = row * g_table.columnCount + column;
+  if (row < 0 || position < 0 || position >= g_table.cellCount + g_table.columnCount) return "";
+  const char* cell = g_table.cells[static_cast<std::size_t>(position)];
+  return cell ? cell : "";
+}
+
+void FillLabels(PersonLabels& labels) {
+  for (auto& slot : labels) {
+    std::memset(slot.data(), ' ', kLabelLength);
+    slot[kLabelLength] = '\0';
+  }
+  for (int c = 2; c < g_table.columnCount && c < kMaxLabels; ++c) {
+    const char* header = TableCell(0, c);
+    for (int i = 0; i < kLabelLength - 1 && header[i] != '\0'; ++i) labels[c][i] = header[i];
+  }
+}
+
+// True when the order entry names no verb row that can be asked.
+bool EndsTheVerbs(int entry) {
+  if (entry < 0) return true;
+  int row = entry + 1;
+  if (row * g_table.columnCount >= g_table.cellCount + g_table.columnCount) return true;
+  const char* verb = TableCell(row, 0);
+  return verb[0] == '\0' || verb[0] == '\n';
+}
+
+}  // namespace
+
+void BuildVerbLine(int row, char* line, int size) {
+  char heading[81];
+  char verb[81];
+  CopyDisplayText(heading, TableCell(0, 0));
+  CopyDisplayText(verb, TableCell(row, 0));
+  int n = 0;
+  if (heading[0] != ' ') {
+    for (int i = 0; i < kLabelLength && n < size - 1; ++i)
+      line[n++] = (i < static_cast<int>(std::strlen(heading))) ? heading[i] : ' ';
+  }
+  for (int i = 0; verb[i] != '\0' && n < size - 1; ++i) line[n++] = verb[i];
+  line[n] = '\0';
+}
+
+int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
+  (void)lessonSize;  // the order's terminator ends it
+  PersonLabels labels;
+  FillLabels(labels);
+  int points = 0;
+  g_orderPosition = 0;
+  for (;;) {
+    int entry = order[g_orderPosition++];
+    if (EndsTheVerbs(entry)) break;
+    int row = entry + 1;
+    char line[kVerbLineSize];
+    BuildVerbLine(row, line, kVerbLineSize);
+    bool retried = false;
+    int errors;
+    for (;;) {
+      PrintHeadline(line);
+      errors = AskVerb(labels, row);
+      if (errors == kLessonAborted) return kLessonAborted;
+      if (errors != kRepeatVerb) break;
+      retried = true;
+    }
+    if (!retried && errors < 10) points += kPointsPerVerb - errors;
+  }
+  ShowScore(points, kLessonVerbs * kPointsPerVerb);
+  percent = points * 100 / (kLessonVerbs * kPointsPerVerb);
+  return 1;
+}
+
+int AskVerb(const PersonLabels& labels, int row) {
+  int errors = 0;
+  if (g_table.columnCount <= 2) return 0;
+  for (int c = 2; c < g_table.columnCount; ++c) {
+    int result = AskPerson(labels[c].data(), TableCell(row, c));
+    if (result == kLessonAborted) return kLessonAborted;
+    errors += result;
+  }
+  return AskTryAgain() ? kRepeatVerb : errors;
+}
+
+bool AskTryAgain() {
+  PrintLine("Try again = 'u' [q=quit]");
+  int key = WaitKey(kWideWait);
+  if (key == 'q' || key == 'Q') platform::ExitProgram(0);
+  return key == 'u' || key == 'U' || key == kKeyResultUp;
+}
+
+void ShowScore(int points, int maximum) {
+  ClearTerminal();
+  PutChar('\n');
+  PrintLine("  (               )");
+  PrintLine(points == maximum ? " (    (0)   (0)    )" : " (     0     0     )");
+  PrintLine("(                   )");
+  PrintLine(" (                 )");
+  PrintLine("  (       0       )");
+  PutChar('\n');
+  char score[16] = "Score:";
+  char* field = score + 6;
+  field[0] = points < 1000 ? ' ' : static_cast<char>('0' + points / 1000 % 10);
+  field[1] = points < 100 ? ' ' : static_cast<char>('0' + points / 100 % 10);
+  field[2] = points < 10 ? ' ' : static_cast<char>('0' + points / 10 % 10);
+  field[3] = static_cast<char>('0' + points % 10);
+  field[4] = '\0';
+  PrintLine(score);
+  WaitKey(kNarrowWait);
+}
+
+}  // namespace drilva

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "app/drill_app.h"
+#include "progress/progress_file.h"
+#include "res/resources.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
+
+using testsupport::Bytes;
+using testsupport::RunDrilva;
+
+namespace {
+
+// A table of the given shape whose every cell is "avoir", so it reads as French.
+std::string ShapedTable(int columns, int rows) {
+  std::string text;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) text += "avoir,";
+    text += "\r\n";
+  }
+  return text;
+}
+
+const char kFrenchTable[] =
+    "pr\xE9sent,sens,je,tu,il,nous,vous,ils,\r\n"
+    "avoir,a,ai,as,a,avons,avez,ont,\r\n"
+    "\xEAtre,b,suis,es,est,sommes,\xEAtes,sont,\r\n"
+    "aller,c,vais,vas,va,allons,allez,vont,\r\n";
+
+class StartupTest : public testsupport::HeadlessTest {
+ protected:
+  // The one message box of a refused start, checked for its text, caption and icon.
+  void ExpectRefusal(const testsupport::ProgramResult& result, const std::string& text) {
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+    const auto& box = backend().MessageBoxes()[0];
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, "drilva");
+    EXPECT_EQ(box.icon, platform::MessageBoxIcon::Warning);
+    ASSERT_FALSE(backend().StderrLines().empty());
+    EXPECT_EQ(backend().StderrLines().back(), "drilva: " + text);
+  }
+  std::string ProgressFile() const { return temp().File("progress/learner.qri"); }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, TablePathFromTheCommandLineOrTheProgramName) {
+  struct Case {
+    const char* program;
+    const char* commandLine;
+    const char* path;
+  } cases[] = {
+      {"ikatuyou", "", "ikatuyou.txt"},
+      {"drilva", "", "dkatuyou.txt"},
+      {"Fkatuyou", "", "Fkatuyou.txt"},
+      {"_tool", "", "_katuyou.txt"},
+      {"9tool", "", "9katuyou.txt"},
+      {"drilva", "/tables/my table.txt", "/tables/my table.txt"},
+      {"drilva", "\"quoted.txt\"", "\"quoted.txt\""},
+      {"drilva", "   blanks.txt", "blanks.txt"},
+      {"drilva", "-geometry", "dkatuyou.txt"},
+      {"-tool", "given.txt", "fkatuyou.txt"},
+      {"!tool", "given.txt", "fkatuyou.txt"},
+      {"\xC3\xA9tool", "given.txt", "fkatuyou.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " | " + c.commandLine);
+    platform::SetApplicationName(c.program);
+    drilva::ChooseTablePath(c.commandLine);
+    EXPECT_STREQ(drilva::g_tablePath.data(), c.path);
+  }
+}
+
+TEST_F(StartupTest, NameStartCharactersAndFileNames) {
+  for (int b = 0; b < 256; ++b) {
+    bool expected = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                    b == '_';
+    EXPECT_EQ(drilva::IsNameStartChar(static_cast<std::uint8_t>(b)), expected) << b;
+  }
+  EXPECT_STREQ(drilva::FileNamePart("/home/learner/ikatuyou.txt"), "ikatuyou.txt");
+  EXPECT_STREQ(drilva::FileNamePart("ikatuyou.txt"), "ikatuyou.txt");
+  EXPECT_STREQ(drilva::FileNamePart("tables/"), "");
+}
+
+TEST_F(StartupTest, AMissingTableIsNamedAsTyped) {
+  struct Case {
+    const char* program;
+    const char* commandLine;
+    const char* shown;
+  } cases[] = {
+      {"drilva", "/no/such/dir/x.txt", "/no/such/dir/x.txt"},
+      {"drilva", "\"x.txt\"", "\"x.txt\""},
+      {"ikatuyou", "", "ikatuyou.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+    auto result = RunDrilva(c.commandLine, c.program);
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend().MessageBoxes()[0].text, std::string("活用表 [ ") + c.shown + " ] が見つかりません");
+    EXPECT_EQ(backend().MessageBoxes()[0].caption, c.program);
+  }
+}
+
+TEST_F(StartupTest, UnsuitableTablesAreRefusedWithTheirMessage) {
+  const std::string unsuitable = "[ t.txt ] は活用表として不適切です。 ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"no language marker", "x,y,a,b,c,d,e,f,\r\ng,h,i,j,k,l,m,n,\r\n", unsuitable},
+      {"empty file", "", unsuitable},
+      {"first line without a separator", "avoir\r\navoir,avoir,\r\n", unsuitable},
+      {"21 columns", ShapedTable(21, 3), unsuitable},
+      {"header row only", ShapedTable(8, 1), unsuitable},
+      {"258 rows", ShapedTable(7, 258), unsuitable},
+      {"Macintosh accents",
+       "pr\x8Esent,s,je,tu,il,nous,vous,ils,\r\navoir,a,ai,as,a,avons,avez,ont,\r\n"
+       "\x90tre,b,suis,es,est,sommes,\x90tes,sont,\r\n",
+       "[ t.txt ] は文字コードが、Macintoshのコードで不適切です。WindowsのANSIコードを変換して"
+       "からお使いください。 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+    std::string path = temp().Write("t.txt", c.bytes);
+    ExpectRefusal(RunDrilva(path), c.message);
+  }
+}
+
+TEST_F(StartupTest, AcceptedShapesOpenTheStartDialog) {
+  for (auto [columns, rows] : {std::pair{20, 3}, std::pair{7, 257}, std::pair{1, 5}, std::pair{8, 2}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+    std::string path = temp().Write("t.txt", ShapedTable(columns, rows));
+    bool dialogShown = false;
+    backend().Call([&] { dialogShown = backend().FindByTitle("フランス語") != platform::kNoWindow; });
+    backend().DialogEscape();
+    auto result = RunDrilva(path);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(backend().MessageBoxes().empty());
+  }
+}
+
+TEST_F(StartupTest, ARefusedShapeHasHadItsProgressLookedUp) {
+  std::string path = temp().Write("wide.txt", ShapedTable(21, 3));
+  RunDrilva(path);
+  std::string file = testsupport::ReadFileBytes(ProgressFile());
+  ASSERT_EQ(file.size(), 2304u);
+  EXPECT_EQ(file.substr(192, 2), Bytes({0, 1}));
+  EXPECT_EQ(file.substr(256, 9), std::string("wide.txt\0", 9));
+}
+
+TEST_F(StartupTest, TheStoredStartNumberIsShownAndSavedBack) {
+  std::string path = temp().Write("fkatuyou.txt", kFrenchTable);
+  // A first run makes the entry; then the stored number is set to 2.
+  backend().DialogEscape();
+  ASSERT_EQ(RunDrilva(path).status, 0);
+  std::string file = testsupport::ReadFileBytes(ProgressFile());
+  file[288] = 0;
+  file[289] = 2;
+  testsupport::WriteFileBytes(ProgressFile(), file);
+
+  std::string shown;
+  backend().Call([&] {
+    platform::WindowId dialog = backend().FindByTitle("フランス語");
+    shown = backend().ControlText(dialog, res::kIdcStartNumber);
+  });
+  backend().DialogEscape();
+  ASSERT_EQ(RunDrilva(path).status, 0);
+  EXPECT_EQ(shown, "2");
+  std::string after = testsupport::ReadFileBytes(ProgressFile());
+  EXPECT_EQ(after.substr(288, 2), Bytes({0, 2}));
+}
+
+TEST_F(StartupTest, BadInputEndsWithAClearMessage) {
+  std::mt19937 random(7);
+  std::string binary;
+  for (int i = 0; i < 20000; ++i) binary += static_cast<char>(random() & 0xFF);
+  const std::string unsuitable = " ] は活用表として不適切です。 ";
+  struct Case {
+    const char* name;
+    const char* file;  // written into the test's directory; null: none
+    std::string bytes;
+    std::string message;  // with {dir} for the test's directory
+  } cases[] = {
+      {"a directory", nullptr, "", "活用表 [ {dir}/dir.txt ] が見つかりません"},
+      {"random bytes", "random.txt", binary, "[ random.txt" + unsuitable},
+      {"NUL bytes", "nul.txt", std::string("avoir,\0\0,x,\r\n", 14), "[ nul.txt" + unsuitable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+    std::string path;
+    if (c.file) {
+      path = temp().Write(c.file, c.bytes);
+    } else {
+      path = temp().File("dir.txt");
+      mkdir(path.c_str(), 0700);
+    }
+    std::string message = c.message;
+    if (auto at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, temp().path());
+    ExpectRefusal(RunDrilva(path), message);
+  }
+}
+
+TEST_F(StartupTest, ACommandLineLongerThanThePathFieldIsNotShortened) {
+  std::string line(300, 'a');
+  ExpectRefusal(RunDrilva(line), "活用表 [ " + line + " ] が見つかりません");
+  EXPECT_EQ(backend().StderrLines().front(), "drilva: the table path is longer than 259 bytes");
+}
+
+TEST_F(StartupTest, AnUnmappableUtf8CharacterRefusesTheTable) {
+  std::string path = temp().Write("u.txt", "présent,x,je,\navoir,😀,ai,\n");
+  auto result = RunDrilva(path);
+  EXPECT_EQ(result.status, 1);
+  ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+  const std::string& text = backend().MessageBoxes()[0].text;
+  EXPECT_NE(text.find(path), std::string::npos);
+  EXPECT_NE(text.find("😀"), std::string::npos);
+  EXPECT_NE(text.find("U+1F600"), std::string::npos);
+}
+
+TEST_F(StartupTest, AProgressFileThatCannotBeCreatedEndsStartUpWithAReason) {
+  std::string path = temp().Write("fkatuyou.txt", kFrenchTable);
+  // The progress directory's place is taken by a plain file.
+  testsupport::WriteFileBytes(temp().File("progress"), "not a directory");
+  auto result = RunDrilva(path);
+  EXPECT_EQ(result.status, 1);
+  ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+  EXPECT_FALSE(backend().StderrLines().empty());
+}

@@ -1,0 +1,377 @@
+// Keyboard input: the two key waits, line input with editing and dead keys,
+// the room limit, and the ends of a wait without a key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+#include "terminal/console_output.h"
+#include "terminal/keyboard_input.h"
+#include "terminal/terminal_wnd.h"
+#include "tests/support/test_support.h"
+
+using drilva::g_terminal;
+using drilva::kNarrowWait;
+using drilva::kWideWait;
+using testsupport::Bytes;
+
+namespace {
+
+class KeyboardInputTest : public testsupport::TerminalTest {
+ protected:
+  const platform::headless::CaretState& Caret() { return backend().State(TerminalId())->caret; }
+};
+
+// A buffer the size of the answer buffer, filled with a byte that shows what was not written.
+struct LineBuffer {
+  char bytes[80];
+  LineBuffer() { std::memset(bytes, '#', sizeof bytes); }
+};
+
+}  // namespace
+
+// --- WaitKey -------------------------------------------------------------
+
+TEST_F(KeyboardInputTest, WaitKeyTables) {
+  // Each key is followed by Enter: a key that does not end the wait leaves 13.
+  struct Case {
+    const char* name;
+    int mode;
+    std::function<void(platform::headless::HeadlessBackend&)> press;
+    int expected;
+  };
+  auto type = [](std::string bytes) {
+    return [bytes](platform::headless::HeadlessBackend& b) { b.Type(bytes); };
+  };
+  auto up = [](platform::headless::HeadlessBackend& b) { b.PressUp(); };
+  auto ctrl = [](char c) {
+    return [c](platform::headless::HeadlessBackend& b) {
+      b.Key(platform::kKeyOther, std::string(1, c));
+    };
+  };
+  const Case cases[] = {
+      {"narrow a", kNarrowWait, type("a"), 13},
+      {"narrow U", kNarrowWait, type("U"), 85},
+      {"narrow u", kNarrowWait, type("u"), 'u'},
+      {"narrow q", kNarrowWait, type("q"), 'q'},
+      {"narrow Q", kNarrowWait, type("Q"), 'Q'},
+      {"narrow up", kNarrowWait, up, 0x26},
+      {"narrow enter", kNarrowWait, type("\r"), 13},
+      {"narrow ampersand", kNarrowWait, type("&"), 13},
+      {"narrow 8", kNarrowWait, type("8"), 13},
+      {"narrow backspace", kNarrowWait, type("\b"), 13},
+      {"narrow question", kNarrowWait, type("?"), 13},
+      {"wide a", kWideWait, type("a"), 97},
+      {"wide z", kWideWait, type("z"), 'z'},
+      {"wide A", kWideWait, type("A"), 13},
+      {"wide U", kWideWait, type("U"), 'U'},
+      {"wide Q", kWideWait, type("Q"), 'Q'},
+      {"wide 7", kWideWait, type("7"), 13},
+      {"wide 0", kWideWait, type("0"), 13},
+      {"wide 8", kWideWait, type("8"), 56},
+      {"wide 9", kWideWait, type("9"), '9'},
+      {"wide backspace", kWideWait, type("\b"), 8},
+      {"wide escape", kWideWait, type("\x1b"), 13},
+      {"wide space", kWideWait, type(" "), 13},
+      {"wide tab", kWideWait, type("\t"), 13},
+      {"wide ampersand", kWideWait, type("&"), 13},
+      {"wide up", kWideWait, up, 0x26},
+      {"wide ctrl-c", kWideWait, ctrl(3), 13},
+      {"wide ctrl-z", kWideWait, ctrl(26), 13},
+      {"wide e acute", kWideWait, type("\xE9"), 13},
+      {"wide hyphen", kWideWait, type("-"), 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.press(backend());
+    backend().PressEnter();
+    EXPECT_EQ(drilva::WaitKey(c.mode), c.expected);
+    // Drop what an early end left queued or scripted.
+    platform::ClearMessageQueue();
+    while (!backend().ScriptEmpty()) {
+      platform::WaitMessage();
+      platform::ClearMessageQueue();
+    }
+  }
+}
+
+TEST_F(KeyboardInputTest, WideWaitEndsOnEachListedSign) {
+  for (char sign : std::string("*,./89:;?[\\]@")) {
+    SCOPED_TRACE(sign);
+    backend().Type(std::string(1, sign));
+    EXPECT_EQ(drilva::WaitKey(kWideWait), sign);
+    platform::ClearMessageQueue();
+  }
+}
+
+TEST_F(KeyboardInputTest, WaitKeyShowsTheCaretAtTheCursorAndHidesItOnAKey) {
+  drilva::PutChar('x');
+  backend().Call([&] {
+    EXPECT_TRUE(Caret().visible);
+    EXPECT_EQ(Caret().x, 5 + 9);
+    EXPECT_EQ(Caret().y, 12 + 2);
+  });
+  backend().Type("u");
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 'u');
+  EXPECT_FALSE(Caret().visible);
+  EXPECT_FALSE(terminal().m_caretShown);
+  EXPECT_FALSE(drilva::g_charReady);  // the character is not kept for a later input
+}
+
+TEST_F(KeyboardInputTest, WaitKeyWithoutTerminalReturnsAtOnce) {
+  delete g_terminal;
+  backend().Type("u");
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  EXPECT_EQ(backend().ScriptLeft(), 1u);
+}
+
+TEST_F(KeyboardInputTest, NullDestroyAndQuitEndTheWaitAndAreConsumed) {
+  for (auto type : {platform::MessageType::Null, platform::MessageType::Destroy,
+                    platform::MessageType::Quit}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    platform::Message m;
+    m.window = TerminalId();
+    m.type = type;
+    backend().Type("u");
+    platform::PostMessage(m);
+    EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+    platform::PostMessage(m);
+    LineBuffer line;
+    EXPECT_EQ(drilva::ReadLine(line.bytes, 79), nullptr);
+    EXPECT_EQ(backend().ScriptLeft(), 1u);  // neither wait needed the key
+    EXPECT_FALSE(platform::PeekMessage(m));
+    EXPECT_TRUE(terminal().IsAlive());
+    platform::WaitMessage();  // play and drop the key
+    platform::ClearMessageQueue();
+  }
+}
+
+TEST_F(KeyboardInputTest, ClosingTheTerminalEndsEitherWaitAtOnce) {
+  backend().Type("a");
+  backend().CloseActiveWindow();
+  backend().Type("U");
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  EXPECT_FALSE(terminal().IsAlive());
+  EXPECT_EQ(backend().ScriptLeft(), 1u);  // U was never needed
+  EXPECT_FALSE(backend().ScriptExhausted());
+
+  MakeTerminal();
+  LineBuffer line;
+  backend().Type("b");  // the U left over is typed first
+  backend().CloseActiveWindow();
+  backend().Type("c");
+  EXPECT_EQ(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes, 3), "Ub#");  // stored, never terminated
+  EXPECT_EQ(backend().ScriptLeft(), 1u);
+}
+
+TEST_F(KeyboardInputTest, FailedCreationEndsTheNextWaitWithTheQuitRequest) {
+  backend().FailWindowCreation(true);
+  MakeTerminal();
+  backend().Type("u");
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  platform::Message m;
+  EXPECT_FALSE(platform::PeekMessage(m));  // the quit request was taken
+  LineBuffer line;
+  EXPECT_EQ(drilva::ReadLine(line.bytes, 79), nullptr);  // the window is missing
+}
+
+// --- ReadLine ------------------------------------------------------------
+
+TEST_F(KeyboardInputTest, ReadLineComposition) {
+  struct Case {
+    const char* typed;
+    std::string stored;  // Windows-1252 bytes
+    const char* shown;   // the row as drawn
+  } cases[] = {
+      {"`e", "\xE8", "è"},
+      {"`a", "\xE0", "à"},
+      {"'e", "\xE9", "é"},
+      {"'u", "\xFA", "ú"},
+      {"^o", "\xF4", "ô"},
+      {"^i", "\xEE", "î"},
+      {"\"u", "\xFC", "ü"},
+      {"\"a", "\xE4", "ä"},
+      {"~n", "\xF1", "ñ"},
+      {"~a", "\xE3", "ã"},
+      {"~o", "\xF5", "õ"},
+      {"'c", "\xE7", "ç"},
+      {"'C", "\xC7", "Ç"},
+      // Capital vowels: the mark goes, no accent comes.
+      {"^A", "A", "A"},
+      {"`E", "E", "E"},
+      {"'O", "O", "O"},
+      {"\"I", "I", "I"},
+      // No rule applies.
+      {"~N", "~N", "~N"},
+      {"~e", "~e", "~e"},
+      {"~A", "~A", "~A"},
+      {"`c", "`c", "`c"},
+      {"e`", "e`", "e`"},
+      {"''", "''", "''"},
+      {"j'a", "j\xE1", "já"},
+      {"'e'", "\xE9'", "é'"},
+      {"parl'e", "parl\xE9", "parlé"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    drilva::ClearTerminal();
+    backend().Type(c.typed);
+    backend().PressEnter();
+    LineBuffer line;
+    ASSERT_EQ(drilva::ReadLine(line.bytes, 79), line.bytes);
+    EXPECT_EQ(std::string(line.bytes), c.stored);
+    EXPECT_EQ(Row(0), c.shown);
+    EXPECT_EQ(GridRow(0), c.stored);
+    EXPECT_EQ(RowCells(0).size(), c.stored.size());
+    EXPECT_EQ(terminal().m_row, 1);
+    EXPECT_EQ(terminal().m_col, 0);
+  }
+}
+
+TEST_F(KeyboardInputTest, MarkInTheKeptPartNeverComposes) {
+  LineBuffer answer;
+  std::memcpy(answer.bytes, "l'", 2);
+  drilva::PutChar('l');
+  drilva::PutChar('\'');
+  backend().Type("e");
+  backend().PressEnter();
+  EXPECT_EQ(drilva::ReadLine(answer.bytes + 2, 77), answer.bytes + 2);
+  EXPECT_EQ(std::string(answer.bytes), "l'e");
+  EXPECT_EQ(Row(0), "l'e");
+}
+
+TEST_F(KeyboardInputTest, BackspaceTabAndEnterOnAnEmptyLine) {
+  drilva::PutChar('>');
+  backend().PressBackspace();  // at the start: nothing, the prompt stays
+  backend().PressTab();
+  backend().Type("ab");
+  backend().PressBackspace();
+  backend().Type("c");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "ac");
+  EXPECT_EQ(Row(0), ">ac");
+  EXPECT_EQ(GridRow(0), ">ac");
+
+  backend().PressEnter();
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "");
+  EXPECT_EQ(terminal().m_row, 2);
+  EXPECT_FALSE(Caret().visible);
+}
+
+TEST_F(KeyboardInputTest, RepaintAfterTypingAndErasingShowsWhatIsLeft) {
+  backend().Type("abc");
+  backend().PressBackspace();
+  backend().ExposeActiveWindow();
+  backend().Call([&] {
+    EXPECT_EQ(Row(0), "ab");
+    EXPECT_TRUE(Caret().visible);  // the repaint brings the caret back at the cursor
+    EXPECT_EQ(Caret().x, 5 + 2 * 9);
+    EXPECT_TRUE(terminal().m_caretShown);
+  });
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "ab");
+  terminal().Repaint();
+  EXPECT_EQ(Row(0), "ab");
+}
+
+TEST_F(KeyboardInputTest, EscapeAbandonsWithoutTerminatorOrNewLine) {
+  backend().Type("ab");
+  backend().PressEscape();
+  LineBuffer line;
+  EXPECT_EQ(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes, 3), "ab#");
+  EXPECT_EQ(terminal().m_row, 0);
+  EXPECT_EQ(terminal().m_col, 2);
+  EXPECT_TRUE(Caret().visible);
+}
+
+TEST_F(KeyboardInputTest, TypingAtColumnFortyStoresWithoutShowing) {
+  std::string full(40, 'x');
+  drilva::TerminalWrite(full.c_str(), 0);
+  backend().Type("ab");
+  backend().Call([&] {
+    EXPECT_EQ(Row(0), full);
+    EXPECT_EQ(terminal().m_col, 40);
+  });
+  backend().PressBackspace();  // drops b and erases the last visible cell
+  backend().Call([&] { EXPECT_EQ(Row(0), std::string(39, 'x')); });
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "a");
+  EXPECT_EQ(GridRow(0), std::string(39, 'x'));
+}
+
+TEST_F(KeyboardInputTest, RoomLimitBeepsAndStoresNothingBeyond) {
+  backend().Type("abcd");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 3), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "abc");
+  EXPECT_EQ(line.bytes[4], '#');
+  EXPECT_EQ(backend().Beeps(), 1);
+  EXPECT_EQ(Row(0), "abc");
+}
+
+TEST_F(KeyboardInputTest, FullLineStillComposesAndEditsAfterBackspace) {
+  backend().Type("a'e");  // the room is used up by a and ', but é replaces the mark
+  backend().Type("x");    // no room: beep
+  backend().PressBackspace();
+  backend().Type("y");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 2), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "ay");
+  EXPECT_EQ(line.bytes[3], '#');
+  EXPECT_EQ(backend().Beeps(), 1);
+  EXPECT_EQ(Row(0), "ay");
+}
+
+TEST_F(KeyboardInputTest, NoRoomAtAllStillEndsTheLine) {
+  backend().Type("a");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 0), nullptr);
+  EXPECT_EQ(line.bytes[0], '\0');
+  EXPECT_EQ(line.bytes[1], '#');
+  EXPECT_EQ(backend().Beeps(), 1);
+}
+
+TEST_F(KeyboardInputTest, ReadLineWithoutTerminalGivesAnEmptyLine) {
+  delete g_terminal;
+  LineBuffer line;
+  backend().Type("a");
+  EXPECT_EQ(drilva::ReadLine(line.bytes, 79), line.bytes);
+  EXPECT_EQ(line.bytes[0], '\0');
+  EXPECT_EQ(backend().ScriptLeft(), 1u);
+}
+
+TEST_F(KeyboardInputTest, ReadLineTakesTypedTableBytes) {
+  // é typed on a layout that has it arrives as its Windows-1252 byte.
+  backend().TypeUtf8("é");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "\xE9");
+  EXPECT_EQ(Row(0), "é");
+}
+
+TEST_F(KeyboardInputTest, ZeroByteIsIgnoredRatherThanEndingTheLineEarly) {
+  backend().Type("a");
+  backend().Key(platform::kKeyOther, std::string(1, '\0'));
+  backend().Type("b");
+  backend().PressEnter();
+  LineBuffer line;
+  ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+  EXPECT_EQ(std::string(line.bytes), "ab");
+  EXPECT_EQ(line.bytes[2], '\0');
+  EXPECT_EQ(Row(0), "ab");
+}
