@@ -145,6 +145,13 @@ bool CDrillApp::InitInstance() {
   {
     CStartDialog dialog;
     dialog.DoModal();
+    // A dialog that was never built has no window id: start-up failed, say so.
+    if (dialog.Id() == platform::kNoWindow) {
+      platform::WriteStderrLine(platform::ApplicationName() +
+                                ": the start dialog cannot be created");
+      FreeConjugationTable();
+      return false;
+    }
   }
   SaveStartNumber(g_startNumber);
   FreeConjugationTable();

@@ -24,9 +24,14 @@ constexpr int kTerminalTop = 40;
 constexpr int kTerminalRight = 320;
 constexpr int kTerminalBottom = 340;
 
-// The Shift_JIS form of a file name: a UTF-8 name converted, any other taken as it is.
+// The Shift_JIS form of a file name: a UTF-8 name converted, any other taken as it
+// is when it reads as Shift_JIS text (so that the suffix never shows broken bytes).
 bool ShiftJisName(const std::string& name, std::string& out) {
   if (!platform::IsValidUtf8(name)) {
+    std::string back;
+    if (!platform::Utf8ToShiftJis(platform::BytesToUtf8(name, platform::Charset::Default), back) ||
+        back != name)
+      return false;
     out = name;
     return true;
   }
@@ -111,6 +116,8 @@ void CStartDialog::OnSysCommand(std::uint32_t commandId) {
   if ((commandId & ~0xFu) == res::kIdmAboutBox) {
     CAboutDialog about(this);
     about.DoModal();
+  } else {
+    Dialog::OnSysCommand(commandId);
   }
 }
 
