@@ -101,6 +101,22 @@ void ShowExpected(const char* label, const char* expected) {
   PutChar('\n');
 }
 
+bool IsShiftJisLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The start of the character of a Cyrillic answer that holds byte i. Characters
+// are found from the answer's start, so a blank or a sign before a letter does
+// not shift the letters onto odd offsets.
+int LetterStart(const char* expected, int i) {
+  int start = 0;
+  while (start < i && expected[start] != '\0') {
+    int length = IsShiftJisLead(static_cast<std::uint8_t>(expected[start])) &&
+                         expected[start + 1] != '\0' ? 2 : 1;
+    if (start + length > i) return start;
+    start += length;
+  }
+  return i;
+}
+
 // Keeps the correct beginning of a wrong attempt; returns the kept length.
 int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrillic) {
   int i = k;
@@ -115,7 +131,8 @@ int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrilli
     if (x == 0) break;  // the typed text runs past the answer: nothing to reveal there
     if (t == '?') {
       answer[i++] = static_cast<char>(x);
-      if (cyrillic && expected[i] != '\0') {
+      // The trail byte and the terminator after it must still fit the answer buffer.
+      if (cyrillic && expected[i] != '\0' && i < kAnswerBufferSize - 1) {
         answer[i] = expected[i];
         ++i;
         answer[i] = '\0';
@@ -130,7 +147,14 @@ int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrilli
     break;
   }
   // A kept part never ends inside a two-byte letter.
-  if (i % 2 == 1 && static_cast<std::uint8_t>(expected[i - 1]) == 0x84 && expected[i] != '\0') {
+  if (cyrillic) {
+    int start = LetterStart(expected, i);
+    if (start != i) {
+      i = start;
+      answer[i] = '\0';
+    }
+  } else if (i % 2 == 1 && static_cast<std::uint8_t>(expected[i - 1]) == 0x84 &&
+             expected[i] != '\0') {
     --i;
     answer[i] = '\0';
   }
@@ -203,8 +227,7 @@ void ShowHint() {
       // Cut at a character boundary of the Shift_JIS form.
       std::size_t cut = 0;
       while (cut < sjis.size()) {
-        auto b = static_cast<std::uint8_t>(sjis[cut]);
-        std::size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+        std::size_t len = IsShiftJisLead(static_cast<std::uint8_t>(sjis[cut])) ? 2 : 1;
         if (cut + len > kHintCaptionBytes) break;
         cut += len;
       }

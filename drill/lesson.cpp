@@ -91,8 +91,12 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
 int AskVerb(const PersonLabels& labels, int row) {
   int errors = 0;
   if (g_table.columnCount <= 2) return 0;
+  static const char kBlankLabel[] = "            ";
+  static_assert(sizeof(kBlankLabel) == kLabelLength + 1);
   for (int c = 2; c < g_table.columnCount; ++c) {
-    int result = AskPerson(labels[c].data(), TableCell(row, c));
+    // Only a table wider than the label slots (refused at start-up) has no label here.
+    const char* label = c < kMaxLabels ? labels[static_cast<std::size_t>(c)].data() : kBlankLabel;
+    int result = AskPerson(label, TableCell(row, c));
     if (result == kLessonAborted) return kLessonAborted;
     errors += result;
   }

@@ -81,6 +81,8 @@ void PostQuitMessage(int status) {
 
 void ClearMessageQueue() { g_queue.clear(); }
 
+bool QueueEmpty() { return g_queue.empty(); }
+
 // ---------------------------------------------------------------------------
 // Windows.
 
@@ -282,6 +284,7 @@ int Dialog::DoModal() {
   while (running_ && IsAlive()) {
     Message message;
     if (!PeekMessage(message)) {
+      if (!running_) break;  // ended by a handler that ran outside the queue
       WaitMessage();
       continue;
     }

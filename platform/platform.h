@@ -77,6 +77,7 @@ void TranslateMessage(const Message& message);
 void DispatchMessage(const Message& message);
 void PostMessage(const Message& message);
 void PostQuitMessage(int status);
+bool QueueEmpty();
 // Drops every queued message (between program runs in tests).
 void ClearMessageQueue();
 

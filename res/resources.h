@@ -35,5 +35,7 @@ const platform::DialogTemplate& AboutDialogTemplate();
 
 // The application icon as SVG text (our own artwork).
 const char* AppIconSvg();
+// The same icon as pixel art in XPM rows: 32 x 32, or 16 x 16 for a size of 16 or less.
+const char* const* AppIconXpm(int size);
 
 }  // namespace res

@@ -1,0 +1,319 @@
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/encoding.h"
+#include "res/resources.h"
+
+namespace platform::qt {
+namespace {
+
+constexpr int kDefaultFontPixels = 16;  // the window's own font, like the terminal's fonts
+
+QString FromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+Qt::WindowFlags PlainWindowFlags(bool minimizeBox) {
+  // A caption with the system menu and the close box; no sizing, no maximize box.
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+QMessageBox::Icon BoxIcon(MessageBoxIcon icon) {
+  switch (icon) {
+    case MessageBoxIcon::Warning: return QMessageBox::Warning;
+    case MessageBoxIcon::Information: return QMessageBox::Information;
+    case MessageBoxIcon::Error: return QMessageBox::Critical;
+    case MessageBoxIcon::None:
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+TextMetrics MetricsOf(const QFont& font) {
+  QFontMetrics metrics(font);
+  TextMetrics m;
+  // A fixed-pitch font's cell is the advance of one narrow character.
+  m.averageWidth = font.fixedPitch() ? metrics.horizontalAdvance(QLatin1Char('x'))
+                                     : metrics.averageCharWidth();
+  m.height = metrics.height();
+  return m;
+}
+
+}  // namespace
+
+QtBackend::QtBackend() {
+  // The program ends itself; closing its last window must not end Qt's loops.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(AppIcon());
+}
+
+QtBackend::~QtBackend() {
+  // Owned dialogs are Qt children of their owners: take them out before deleting.
+  for (auto& [id, widget] : windows_) widget->setParent(nullptr, widget->windowFlags());
+  windows_.clear();
+}
+
+void QtBackend::Post(const Message& message) {
+  PostMessage(message);
+  ++posted_;
+}
+
+void QtBackend::Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Objects Qt deleted later are freed here: there is no outer Qt loop to do it.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void QtBackend::WaitForEvents() {
+  // Sleeps in Qt's loop until something has been posted to the queue.
+  while (QueueEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+CanvasWindow* QtBackend::Canvas(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : dynamic_cast<CanvasWindow*>(it->second.get());
+}
+
+DialogWindow* QtBackend::DialogOf(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : dynamic_cast<DialogWindow*>(it->second.get());
+}
+
+QWidget* QtBackend::NativeWidget(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+// ---------------------------------------------------------------------------
+// Windows.
+
+bool QtBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
+  if (!qApp || windows_.count(id)) return false;
+  auto window = std::make_unique<CanvasWindow>(
+      id, [this](const Message& m) { Post(m); }, PlainWindowFlags(spec.minimizeBox));
+  window->setWindowTitle(FromUtf8(spec.title));
+  window->setWindowIcon(AppIcon());
+  // Before the window is mapped its frame is unknown: the outer size is the client size.
+  window->setFixedSize(std::max(spec.width, 1), std::max(spec.height, 1));
+  window->move(spec.left, spec.top);
+  windows_[id] = std::move(window);
+  return true;
+}
+
+void QtBackend::DestroyWindow(WindowId id) {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  std::unique_ptr<QWidget> widget = std::move(it->second);
+  windows_.erase(it);
+  // A dialog owned by this window outlives it as a window of its own.
+  for (auto& [otherId, other] : windows_)
+    if (other->parentWidget() == widget.get()) other->setParent(nullptr, other->windowFlags());
+  widget.reset();
+  NotifyNativeWindowGone(id);
+}
+
+bool QtBackend::WindowExists(WindowId id) const { return windows_.count(id) != 0; }
+
+void QtBackend::ShowWindow(WindowId id, bool visible) {
+  QWidget* widget = NativeWidget(id);
+  if (!widget) return;
+  if (!visible) {
+    widget->hide();
+    return;
+  }
+  if (DialogWindow* dialog = DialogOf(id)) dialog->PrepareFirstShow();
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  // A plain window (the terminal) takes the keyboard at once.
+  if (Canvas(id)) widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool QtBackend::IsWindowVisible(WindowId id) const {
+  QWidget* widget = NativeWidget(id);
+  return widget && widget->isVisible();
+}
+
+void QtBackend::MoveWindow(WindowId id, int left, int top, int width, int height) {
+  QWidget* widget = NativeWidget(id);
+  if (!widget) return;
+  // The frame is what the window manager added around the client (nothing before mapping).
+  const QRect frame = widget->frameGeometry();
+  const int frameWidth = frame.width() - widget->width();
+  const int frameHeight = frame.height() - widget->height();
+  widget->setFixedSize(std::max(width - frameWidth, 1), std::max(height - frameHeight, 1));
+  widget->move(left, top);
+}
+
+Rect QtBackend::ClientRect(WindowId id) const {
+  QWidget* widget = NativeWidget(id);
+  if (!widget) return {};
+  return {0, 0, widget->width(), widget->height()};
+}
+
+Rect QtBackend::WindowRect(WindowId id) const {
+  QWidget* widget = NativeWidget(id);
+  if (!widget) return {};
+  const QRect frame = widget->frameGeometry();
+  return {frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()};
+}
+
+void QtBackend::SetTitle(WindowId id, std::string_view utf8) {
+  if (QWidget* widget = NativeWidget(id)) widget->setWindowTitle(FromUtf8(utf8));
+}
+
+std::string QtBackend::Title(WindowId id) const {
+  QWidget* widget = NativeWidget(id);
+  return widget ? widget->windowTitle().toStdString() : std::string();
+}
+
+void QtBackend::SetFocus(WindowId id) {
+  QWidget* widget = NativeWidget(id);
+  if (!widget) return;
+  widget->raise();
+  widget->activateWindow();
+  if (Canvas(id)) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtBackend::Invalidate(WindowId id) {
+  if (Canvas(id)) {
+    // The program repaints from its own record: a paint message, as a system would send.
+    Message m;
+    m.window = id;
+    m.type = MessageType::Paint;
+    Post(m);
+  } else if (QWidget* widget = NativeWidget(id)) {
+    widget->update();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Caret and drawing.
+
+void QtBackend::CreateCaret(WindowId id, int width, int height) {
+  if (CanvasWindow* canvas = Canvas(id)) canvas->CreateCaret(width, height);
+}
+
+void QtBackend::SetCaretPos(WindowId id, int x, int y) {
+  if (CanvasWindow* canvas = Canvas(id)) canvas->SetCaretPos(x, y);
+}
+
+void QtBackend::ShowCaret(WindowId id, bool visible) {
+  if (CanvasWindow* canvas = Canvas(id)) canvas->ShowCaret(visible);
+}
+
+Caret QtBackend::CaretOf(WindowId id) const {
+  CanvasWindow* canvas = Canvas(id);
+  return canvas ? canvas->CaretState() : Caret{};
+}
+
+QImage QtBackend::BackingImage(WindowId id) const {
+  CanvasWindow* canvas = Canvas(id);
+  return canvas ? canvas->Image() : QImage();
+}
+
+QFont QtBackend::FontFor(const FontSpec* font) {
+  if (!font) return TerminalFont(kDefaultFontPixels, true);
+  return TerminalFont(font->height, font->fixedPitch);
+}
+
+TextMetrics QtBackend::Metrics(WindowId, const FontSpec* font) const {
+  return MetricsOf(FontFor(font));
+}
+
+void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) {
+  CanvasWindow* canvas = Canvas(id);
+  if (!canvas || bytes.empty()) return;
+  // The font decides how the bytes read: Windows-1252 for Ansi, code page 932 otherwise.
+  const Charset charset = font ? font->charset : Charset::Default;
+  const QString text = FromUtf8(BytesToUtf8(bytes, charset));
+  const QFont qfont = FontFor(font);
+  const TextMetrics m = MetricsOf(qfont);
+  const QRect box(x, y, static_cast<int>(bytes.size()) * m.averageWidth, m.height);
+  canvas->DrawText(box, text, qfont, QFontMetrics(qfont).ascent());
+}
+
+void QtBackend::FillWhite(WindowId id, const Rect& rect) {
+  if (CanvasWindow* canvas = Canvas(id))
+    canvas->FillWhite(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+bool QtBackend::CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) {
+  if (!qApp || windows_.count(id)) return false;
+  windows_[id] = std::make_unique<DialogWindow>(
+      id, [this](const Message& m) { Post(m); }, dialogTemplate, NativeWidget(owner));
+  return true;
+}
+
+std::string QtBackend::ControlText(WindowId id, int controlId) const {
+  DialogWindow* dialog = DialogOf(id);
+  return dialog ? dialog->ControlText(controlId).toStdString() : std::string();
+}
+
+void QtBackend::SetControlText(WindowId id, int controlId, std::string_view utf8) {
+  if (DialogWindow* dialog = DialogOf(id)) dialog->SetControlText(controlId, FromUtf8(utf8));
+}
+
+bool QtBackend::IsButtonChecked(WindowId id, int controlId) const {
+  DialogWindow* dialog = DialogOf(id);
+  return dialog && dialog->IsChecked(controlId);
+}
+
+void QtBackend::CheckButton(WindowId id, int controlId, bool checked) {
+  if (DialogWindow* dialog = DialogOf(id)) dialog->SetChecked(controlId, checked);
+}
+
+void QtBackend::AppendMenuItem(WindowId id, std::uint32_t commandId, std::string_view utf8) {
+  if (DialogWindow* dialog = DialogOf(id)) dialog->AppendMenuItem(commandId, FromUtf8(utf8));
+}
+
+void QtBackend::SetIcon(WindowId id, int iconId) {
+  QWidget* widget = NativeWidget(id);
+  if (widget && iconId == res::kIdiAppIcon) widget->setWindowIcon(AppIcon());
+}
+
+QWidget* QtBackend::DialogControl(WindowId id, int controlId) const {
+  DialogWindow* dialog = DialogOf(id);
+  return dialog ? dialog->Control(controlId) : nullptr;
+}
+
+std::vector<QAction*> QtBackend::DialogMenuActions(WindowId id) const {
+  DialogWindow* dialog = DialogOf(id);
+  return dialog ? dialog->MenuActions() : std::vector<QAction*>{};
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes and the rest.
+
+void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
+                               MessageBoxIcon icon) {
+  if (!qApp) return;
+  QMessageBox box(BoxIcon(icon), FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
+                  NativeWidget(owner));
+  box.setWindowIcon(AppIcon());
+  box.exec();
+}
+
+void QtBackend::Beep() { QApplication::beep(); }
+
+void QtBackend::Exit(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Ends at once: Qt's objects are left to the system rather than torn down mid-call.
+  std::_Exit(status);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,90 @@
+// The Qt Widgets backend of the platform layer: one top-level widget per
+// platform window, Qt's event loop as the event source, QMessageBox and the
+// system beep. It needs a QApplication that lives as long as it does.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/qt/qt_windows.h"
+
+class QAction;
+class QWidget;
+
+namespace platform::qt {
+
+class QtBackend : public Backend {
+ public:
+  QtBackend();
+  ~QtBackend() override;
+  QtBackend(const QtBackend&) = delete;
+  QtBackend& operator=(const QtBackend&) = delete;
+
+  void Pump() override;
+  void WaitForEvents() override;
+
+  bool CreateWindow(WindowId id, const WindowSpec& spec) override;
+  void DestroyWindow(WindowId id) override;
+  bool WindowExists(WindowId id) const override;
+  void ShowWindow(WindowId id, bool visible) override;
+  bool IsWindowVisible(WindowId id) const override;
+  void MoveWindow(WindowId id, int left, int top, int width, int height) override;
+  Rect ClientRect(WindowId id) const override;
+  Rect WindowRect(WindowId id) const override;
+  void SetTitle(WindowId id, std::string_view utf8) override;
+  std::string Title(WindowId id) const override;
+  void SetFocus(WindowId id) override;
+  void Invalidate(WindowId id) override;
+
+  void CreateCaret(WindowId id, int width, int height) override;
+  void SetCaretPos(WindowId id, int x, int y) override;
+  void ShowCaret(WindowId id, bool visible) override;
+
+  TextMetrics Metrics(WindowId id, const FontSpec* font) const override;
+  void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) override;
+  void FillWhite(WindowId id, const Rect& rect) override;
+
+  bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) override;
+  std::string ControlText(WindowId id, int controlId) const override;
+  void SetControlText(WindowId id, int controlId, std::string_view utf8) override;
+  bool IsButtonChecked(WindowId id, int controlId) const override;
+  void CheckButton(WindowId id, int controlId, bool checked) override;
+  void AppendMenuItem(WindowId id, std::uint32_t commandId, std::string_view utf8) override;
+  void SetIcon(WindowId id, int iconId) override;
+
+  void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
+                      MessageBoxIcon icon) override;
+  void Beep() override;
+  int BorderWidth() const override { return 1; }
+  int BorderHeight() const override { return 1; }
+  [[noreturn]] void Exit(int status) override;
+
+  // The font a drawing with this description uses (null: the window's default font).
+  static QFont FontFor(const FontSpec* font);
+
+  // --- For tests. ---------------------------------------------------------
+  QWidget* NativeWidget(WindowId id) const;
+  // A canvas window's backing image (null image for a dialog or no window).
+  QImage BackingImage(WindowId id) const;
+  Caret CaretOf(WindowId id) const;
+  QWidget* DialogControl(WindowId id, int controlId) const;
+  std::vector<QAction*> DialogMenuActions(WindowId id) const;
+  // How many messages the backend has posted so far.
+  std::uint64_t PostCount() const { return posted_; }
+
+ private:
+  void Post(const Message& message);
+  CanvasWindow* Canvas(WindowId id) const;
+  DialogWindow* DialogOf(WindowId id) const;
+
+  std::map<WindowId, std::unique_ptr<QWidget>> windows_;  // the native windows by id
+  std::uint64_t posted_ = 0;  // messages posted from Qt events (the wait watches it)
+};
+
+}  // namespace platform::qt

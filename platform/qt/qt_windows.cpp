@@ -1,0 +1,539 @@
+#include "platform/qt/qt_windows.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QPixmap>
+#include <QScreen>
+#include <QtMath>
+
+#include <algorithm>
+
+#include "platform/qt/key_translation.h"
+#include "res/resources.h"
+
+namespace platform::qt {
+namespace {
+
+constexpr int kBlinkMilliseconds = 500;  // the caret's half period
+
+void PostAll(const PostFunction& post, const std::vector<Message>& messages) {
+  for (const Message& m : messages) post(m);
+}
+
+}  // namespace
+
+QFont TerminalFont(int pixelHeight, bool fixedPitch) {
+  QFont font;
+  font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+                    QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("DejaVu Sans Mono"),
+                    QStringLiteral("monospace")});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(fixedPitch);
+  font.setPixelSize(pixelHeight > 0 ? pixelHeight : 16);
+  font.setKerning(false);
+  return font;
+}
+
+QIcon AppIcon() {
+  QIcon icon;
+  icon.addPixmap(QPixmap(res::AppIconXpm(32)));
+  icon.addPixmap(QPixmap(res::AppIconXpm(16)));
+  return icon;
+}
+
+QFont DialogFont(int points) {
+  QFont font;
+  font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                    QStringLiteral("Noto Sans CJK JP")});
+  font.setPointSize(points > 0 ? points : 9);
+  return font;
+}
+
+// ---------------------------------------------------------------------------
+// Canvas window.
+
+CanvasWindow::CanvasWindow(WindowId id, PostFunction post, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), id_(id), post_(std::move(post)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAttribute(Qt::WA_KeyCompression, false);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+  blinkTimer_.setInterval(kBlinkMilliseconds);
+  QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] { Blink(); });
+}
+
+void CanvasWindow::EnsureImage() {
+  qreal ratio = devicePixelRatioF();
+  QSize wanted(qCeil(width() * ratio), qCeil(height() * ratio));
+  if (wanted.isEmpty()) wanted = QSize(1, 1);
+  if (image_.size() == wanted && image_.devicePixelRatio() == ratio) return;
+  bool first = image_.isNull();
+  bool grew = !first && (wanted.width() > image_.width() || wanted.height() > image_.height() ||
+                         ratio != image_.devicePixelRatio());
+  QImage next(wanted, QImage::Format_RGB32);
+  next.setDevicePixelRatio(ratio);
+  next.fill(Qt::white);
+  if (!first) {
+    QPainter painter(&next);
+    painter.drawImage(QPoint(0, 0), image_);
+  }
+  image_ = std::move(next);
+  // Newly uncovered area (or a new pixel ratio) is drawn afresh by the program.
+  if (grew) PostPaint();
+}
+
+void CanvasWindow::PostPaint() {
+  Message m;
+  m.window = id_;
+  m.type = MessageType::Paint;
+  post_(m);
+}
+
+void CanvasWindow::FillWhite(const QRect& rect) {
+  EnsureImage();
+  QPainter painter(&image_);
+  painter.fillRect(rect, Qt::white);
+  update(rect);
+}
+
+void CanvasWindow::DrawText(const QRect& box, const QString& text, const QFont& font, int ascent) {
+  EnsureImage();
+  QPainter painter(&image_);
+  painter.setClipRect(box);
+  painter.fillRect(box, Qt::white);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(box.left(), box.top() + ascent), text);
+  update(box);
+}
+
+void CanvasWindow::CreateCaret(int width, int height) {
+  update(caret_.box);
+  caret_.created = true;
+  caret_.visible = false;  // a new caret stays hidden until it is shown
+  caret_.box.setSize(QSize(std::max(width, 1), std::max(height, 1)));
+  UpdateBlinking();
+}
+
+void CanvasWindow::SetCaretPos(int x, int y) {
+  update(caret_.box);
+  caret_.box.moveTo(x, y);
+  caret_.lit = true;
+  update(caret_.box);
+  if (blinkTimer_.isActive()) blinkTimer_.start();  // a fresh full phase at the new place
+  if (testAttribute(Qt::WA_InputMethodEnabled) && hasFocus())
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void CanvasWindow::ShowCaret(bool visible) {
+  if (!caret_.created) return;
+  caret_.visible = visible;
+  caret_.lit = true;
+  update(caret_.box);
+  UpdateBlinking();
+}
+
+void CanvasWindow::UpdateBlinking() {
+  bool blink = caret_.created && caret_.visible && isVisible();
+  if (blink && !blinkTimer_.isActive()) blinkTimer_.start();
+  if (!blink) blinkTimer_.stop();
+}
+
+void CanvasWindow::Blink() {
+  caret_.lit = !caret_.lit;
+  update(caret_.box);
+}
+
+bool CanvasWindow::event(QEvent* event) {
+  // Tab is typing here, not a move to another control.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void CanvasWindow::paintEvent(QPaintEvent*) {
+  EnsureImage();
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), image_);
+  if (!preedit_.isEmpty()) {
+    QFont font = TerminalFont(16, true);
+    QFontMetrics metrics(font);
+    QRect box(caret_.box.topLeft(), QSize(metrics.horizontalAdvance(preedit_), metrics.height()));
+    painter.fillRect(box, Qt::white);
+    font.setUnderline(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(box.left(), box.top() + metrics.ascent()), preedit_);
+  }
+  if (caret_.created && caret_.visible && caret_.lit) {
+    // The caret inverts what lies under it, as a text caret does.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(caret_.box, Qt::white);
+  }
+}
+
+void CanvasWindow::resizeEvent(QResizeEvent*) { EnsureImage(); }
+
+void CanvasWindow::showEvent(QShowEvent*) { UpdateBlinking(); }
+
+void CanvasWindow::hideEvent(QHideEvent*) { UpdateBlinking(); }
+
+void CanvasWindow::keyPressEvent(QKeyEvent* event) {
+  PostAll(post_, KeyPressMessages(id_, event->key(), event->modifiers(), event->text()));
+  event->accept();
+}
+
+void CanvasWindow::keyReleaseEvent(QKeyEvent* event) {
+  PostAll(post_, KeyReleaseMessages(id_, event->key(), event->isAutoRepeat()));
+  event->accept();
+}
+
+void CanvasWindow::inputMethodEvent(QInputMethodEvent* event) {
+  QRect old(caret_.box.topLeft(), QSize(width(), caret_.box.height() + 8));
+  preedit_ = event->preeditString();
+  PostAll(post_, CommitMessages(id_, event->commitString()));
+  update(old);
+  event->accept();
+}
+
+QVariant CanvasWindow::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: return caret_.box;
+    case Qt::ImFont: return TerminalFont(16, true);
+    case Qt::ImCursorPosition: return 0;
+    case Qt::ImSurroundingText: return QString();
+    case Qt::ImCurrentSelection: return QString();
+    default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+void CanvasWindow::closeEvent(QCloseEvent* event) {
+  // The program decides: the request becomes a message, the window stays for now.
+  event->ignore();
+  Message m;
+  m.window = id_;
+  m.type = MessageType::Close;
+  post_(m);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog window.
+
+namespace {
+
+Qt::WindowFlags DialogFlags(const DialogTemplate& t, QWidget* owner) {
+  Qt::WindowFlags flags = (owner || !t.listedInTaskbar) ? Qt::Dialog : Qt::Window;
+  return flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint;
+}
+
+bool TakesFocus(ControlKind kind) {
+  return kind == ControlKind::PushButton || kind == ControlKind::Edit ||
+         kind == ControlKind::RadioButton;
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(WindowId id, PostFunction post, const DialogTemplate& dialogTemplate,
+                           QWidget* owner)
+    : QWidget(owner, DialogFlags(dialogTemplate, owner)), id_(id), post_(std::move(post)) {
+  setAttribute(Qt::WA_QuitOnClose, false);
+  // While the dialog is shown its owner takes no input.
+  if (owner) setWindowModality(Qt::WindowModal);
+  setWindowTitle(QString::fromStdString(dialogTemplate.caption));
+  setFont(DialogFont(dialogTemplate.fontPoints));
+  Build(dialogTemplate);
+}
+
+void DialogWindow::Build(const DialogTemplate& t) {
+  // Dialog units: a quarter of the font's average letter width, an eighth of its height.
+  QFontMetrics metrics(font());
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int baseX = std::max((metrics.horizontalAdvance(letters) / 26 + 1) / 2, 1);
+  const int baseY = std::max(metrics.height(), 1);
+  auto px = [baseX](int du) { return (du * baseX + 2) / 4; };
+  auto py = [baseY](int du) { return (du * baseY + 4) / 8; };
+
+  QButtonGroup* group = nullptr;
+  int right = px(t.width);
+  int bottom = py(t.height);
+  for (const ControlTemplate& c : t.controls) {
+    QWidget* w = MakeControl(c, group);
+    QRect box = FitToContent(c.kind, w, QRect(px(c.x), py(c.y), px(c.width), py(c.height)));
+    w->setGeometry(box);
+    right = std::max(right, box.right() + 1 + px(4));
+    bottom = std::max(bottom, box.bottom() + 1 + py(4));
+    items_.push_back({c, w});
+  }
+  setFixedSize(right, bottom);
+  WireOrder();
+}
+
+QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box) {
+  // Adapted to the toolkit: a control never gets less room than its text needs.
+  if (kind == ControlKind::GroupBox || kind == ControlKind::Icon) return box;
+  const QSize hint = w->sizeHint();
+  if (kind != ControlKind::Edit && hint.width() > box.width()) box.setWidth(hint.width());
+  if (hint.height() > box.height()) {
+    const int grow = hint.height() - box.height();
+    box.adjust(0, -grow / 2, 0, grow - grow / 2);
+  }
+  return box;
+}
+
+void DialogWindow::WireOrder() {
+  // Creation order is tab order; group boxes lie under the controls they frame.
+  QWidget* previous = nullptr;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (item.control.kind == ControlKind::GroupBox) item.widget->lower();
+    if (labels_.count(item.widget)) {
+      if (QWidget* target = FocusTargetAfter(i)) static_cast<QLabel*>(item.widget)->setBuddy(target);
+    }
+    if (TakesFocus(item.control.kind)) {
+      if (previous) setTabOrder(previous, item.widget);
+      previous = item.widget;
+    }
+  }
+}
+
+QWidget* DialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup*& group) {
+  const QString text = QString::fromStdString(c.text);
+  const Qt::FocusPolicy focus = (c.flags & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+  const int id = c.id;
+  if (c.flags & kGroupStart) group = nullptr;
+  switch (c.kind) {
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(text, this);
+      button->setAutoDefault(false);
+      button->setDefault(c.flags & kDefaultButton);
+      if (c.flags & kDefaultButton) defaultId_ = id;
+      button->setFocusPolicy(focus);
+      QObject::connect(button, &QPushButton::clicked, this, [this, id] { PostCommand(id, kClicked); });
+      return button;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(text, this);
+      edit->setFrame(c.flags & kBorder);
+      edit->setFocusPolicy(focus);
+      edit->installEventFilter(this);
+      // User edits only: the program's own SetControlText notifies nothing.
+      QObject::connect(edit, &QLineEdit::textEdited, this, [this, id] { PostCommand(id, kChanged); });
+      return edit;
+    }
+    case ControlKind::RadioButton: {
+      auto* radio = new QRadioButton(text, this);
+      radio->setFocusPolicy(focus);
+      if (!group) {
+        group = new QButtonGroup(this);
+        group->setExclusive(true);
+      }
+      group->addButton(radio);
+      QObject::connect(radio, &QRadioButton::clicked, this, [this, id] { PostCommand(id, kClicked); });
+      return radio;
+    }
+    case ControlKind::GroupBox: {
+      auto* box = new QGroupBox(text, this);
+      box->setFocusPolicy(Qt::NoFocus);
+      box->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return box;
+    }
+    case ControlKind::Icon: {
+      auto* icon = new QLabel(this);
+      icon->setPixmap(AppIcon().pixmap(32, 32));
+      icon->setAlignment(Qt::AlignCenter);
+      icon->setFocusPolicy(Qt::NoFocus);
+      return icon;
+    }
+    case ControlKind::Label:
+    default: {
+      auto* label = new QLabel(text, this);
+      label->setFocusPolicy(Qt::NoFocus);
+      if (text.contains(QLatin1Char('&'))) {
+        labels_[label] = items_.size();
+        label->installEventFilter(this);
+      }
+      return label;
+    }
+  }
+}
+
+QWidget* DialogWindow::FocusTargetAfter(std::size_t index) const {
+  for (std::size_t i = index + 1; i < items_.size(); ++i)
+    if (TakesFocus(items_[i].control.kind)) return items_[i].widget;
+  return nullptr;
+}
+
+QWidget* DialogWindow::Control(int controlId) const {
+  if (controlId < 0) return nullptr;
+  for (const Item& item : items_)
+    if (item.control.id == controlId) return item.widget;
+  return nullptr;
+}
+
+QString DialogWindow::ControlText(int controlId) const {
+  QWidget* w = Control(controlId);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
+  return {};
+}
+
+void DialogWindow::SetControlText(int controlId, const QString& text) {
+  QWidget* w = Control(controlId);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+  else if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(text);
+}
+
+bool DialogWindow::IsChecked(int controlId) const {
+  auto* button = qobject_cast<QAbstractButton*>(Control(controlId));
+  return button && button->isCheckable() && button->isChecked();
+}
+
+void DialogWindow::SetChecked(int controlId, bool checked) {
+  auto* button = qobject_cast<QAbstractButton*>(Control(controlId));
+  if (!button || !button->isCheckable()) return;
+  if (checked) {
+    button->setChecked(true);
+    return;
+  }
+  // An exclusive group refuses to uncheck its checked button: lift that for the change.
+  QButtonGroup* group = button->group();
+  bool exclusive = group && group->exclusive();
+  bool autoExclusive = button->autoExclusive();
+  if (group) group->setExclusive(false);
+  button->setAutoExclusive(false);
+  button->setChecked(false);
+  button->setAutoExclusive(autoExclusive);
+  if (group) group->setExclusive(exclusive);
+}
+
+void DialogWindow::AppendMenuItem(std::uint32_t commandId, const QString& text) {
+  if (!menu_) menu_ = new QMenu(this);
+  QAction* action = menu_->addAction(text);
+  QObject::connect(action, &QAction::triggered, this, [this, commandId] {
+    Message m;
+    m.window = id_;
+    m.type = MessageType::SysCommand;
+    m.code = commandId;
+    post_(m);
+  });
+}
+
+std::vector<QAction*> DialogWindow::MenuActions() const {
+  std::vector<QAction*> actions;
+  if (menu_)
+    for (QAction* a : menu_->actions()) actions.push_back(a);
+  return actions;
+}
+
+void DialogWindow::PrepareFirstShow() {
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  QRect area;
+  if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+    area = owner->frameGeometry();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+  for (const Item& item : items_) {
+    if (TakesFocus(item.control.kind) && (item.control.flags & kTabStop)) {
+      item.widget->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A label's access key moves the focus to the control after it (a radio group's
+  // checked button), without pressing anything.
+  if (event->type() == QEvent::Shortcut && labels_.count(watched)) {
+    QWidget* target = FocusTargetAfter(labels_[watched]);
+    if (auto* radio = qobject_cast<QAbstractButton*>(target); radio && radio->group()) {
+      if (QAbstractButton* checked = radio->group()->checkedButton()) target = checked;
+    }
+    if (target) target->setFocus(Qt::ShortcutFocusReason);
+    return true;
+  }
+  // The Menu key in the edit field opens the dialog's menu, as everywhere else.
+  if (event->type() == QEvent::ContextMenu && qobject_cast<QLineEdit*>(watched)) {
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    if (menuEvent->reason() == QContextMenuEvent::Keyboard && menu_) {
+      ShowMenu(menuEvent->globalPos());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::AltModifier)) {
+    int id = defaultId_;
+    // Enter presses the push button that has the focus, else the default one.
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      for (const Item& item : items_)
+        if (item.widget == button) id = item.control.id;
+    }
+    PostCommand(id, kClicked);
+  } else if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+    PostCommand(kIdCancel, kClicked);
+  } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+    QWidget* anchor = focusWidget() ? focusWidget() : this;
+    ShowMenu(anchor->mapToGlobal(anchor->rect().center()));
+  } else {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) { ShowMenu(event->globalPos()); }
+
+void DialogWindow::ShowMenu(const QPoint& globalPos) {
+  if (menu_ && !menu_->isEmpty()) menu_->popup(globalPos);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Message m;
+  m.window = id_;
+  m.type = MessageType::Close;
+  post_(m);
+}
+
+void DialogWindow::PostCommand(int controlId, std::uint32_t notification) {
+  Message m;
+  m.window = id_;
+  m.type = MessageType::Command;
+  m.code = static_cast<std::uint32_t>(controlId);
+  m.notification = notification;
+  post_(m);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,242 @@
+// The start dialog's template as real Qt widgets, run through platform::Dialog:
+// what a user's edits, clicks, Enter, Esc, the close box and the menu post, and
+// that the program's own changes post nothing.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcutEvent>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "res/resources.h"
+#include "tests/qt/qt_test_support.h"
+
+namespace {
+
+using platform::kChanged;
+using platform::kClicked;
+using Command = std::pair<int, std::uint32_t>;
+
+// A dialog that runs a script of user actions once its modal loop is going and
+// records the commands it is handed.
+class ScriptedDialog : public platform::Dialog {
+ public:
+  explicit ScriptedDialog(std::function<void(ScriptedDialog&)> script)
+      : Dialog(res::StartDialogTemplate()), script_(std::move(script)) {}
+
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    QTimer::singleShot(0, [this] { script_(*this); });
+    return true;
+  }
+  void OnCommand(int controlId, std::uint32_t notification) override {
+    commands.emplace_back(controlId, notification);
+    Dialog::OnCommand(controlId, notification);
+  }
+  void OnSysCommand(std::uint32_t commandId) override { sysCommands.push_back(commandId); }
+
+  std::vector<Command> commands;
+  std::vector<std::uint32_t> sysCommands;
+
+ private:
+  std::function<void(ScriptedDialog&)> script_;
+};
+
+class DialogTest : public qttest::QtBackendTest {
+ protected:
+  QWidget* Control(const platform::Dialog& dialog, int id) {
+    QWidget* w = backend().DialogControl(dialog.Id(), id);
+    EXPECT_NE(w, nullptr) << "control " << id;
+    return w;
+  }
+};
+
+// Ends the dialog from inside a script: the ending is seen when the loop takes its next message.
+void EndFromScript(platform::Dialog& dialog, int result) {
+  dialog.EndDialog(result);
+  platform::Message wake;
+  wake.window = dialog.Id();
+  platform::PostMessage(wake);
+}
+
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+void TypeText(QWidget* target, const QString& text) {
+  for (QChar c : text) PressKey(target, Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void ClickAt(QWidget* target, QPoint where) {
+  QPointF global = target->mapToGlobal(QPointF(where));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(where), global, Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(where), global, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+// On the radio's round button, which takes clicks whatever the width of its label.
+void ClickRadio(QWidget* radio) { ClickAt(radio, QPoint(radio->height() / 2, radio->height() / 2)); }
+
+TEST_F(DialogTest, UserActionsPostCommandsAndProgramChangesPostNothing) {
+  bool forwardAfterClick = true, reverseAfterClick = false;
+  std::string textAfterProgram;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* edit = Control(d, res::kIdcStartNumber);
+    edit->setFocus();
+    TypeText(edit, QStringLiteral("3"));
+    d.SetControlText(res::kIdcStartNumber, "42");
+    textAfterProgram = d.ControlText(res::kIdcStartNumber);
+    ClickRadio(Control(d, res::kIdcOrderReverse));
+    forwardAfterClick = d.IsButtonChecked(res::kIdcOrderForward);
+    reverseAfterClick = d.IsButtonChecked(res::kIdcOrderReverse);
+    PressKey(edit, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  const std::vector<Command> expected = {
+      {res::kIdcStartNumber, kChanged}, {res::kIdcOrderReverse, kClicked}, {platform::kIdCancel, kClicked}};
+  EXPECT_EQ(dialog.commands, expected);
+  EXPECT_EQ(textAfterProgram, "42");
+  EXPECT_FALSE(forwardAfterClick);
+  EXPECT_TRUE(reverseAfterClick);
+  EXPECT_FALSE(dialog.IsAlive()) << "the dialog's window goes with the end of its loop";
+}
+
+TEST_F(DialogTest, EnterPressesTheFocusedPushButtonElseOk) {
+  struct EnterCase {
+    int focusId;
+    int expected;
+  } cases[] = {
+      {res::kIdcStartNumber, platform::kIdOk},
+      {res::kIdcOrderRandom, platform::kIdOk},
+      {platform::kIdCancel, platform::kIdCancel},
+      {platform::kIdOk, platform::kIdOk},
+  };
+  for (const EnterCase& c : cases) {
+    SCOPED_TRACE(c.focusId);
+    ScriptedDialog dialog([&](ScriptedDialog& d) {
+      QWidget* target = Control(d, c.focusId);
+      target->setFocus();
+      PressKey(target, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    });
+    EXPECT_EQ(dialog.DoModal(), c.expected);
+    ASSERT_EQ(dialog.commands.size(), 1u);
+    EXPECT_EQ(dialog.commands[0], Command(c.expected, kClicked));
+  }
+}
+
+TEST_F(DialogTest, FirstFocusIsTheFirstTabStopAndButtonsKeepTheirTexts) {
+  QWidget* focused = nullptr;
+  std::string runText, exitText;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    focused = backend().NativeWidget(d.Id())->focusWidget();
+    runText = d.ControlText(platform::kIdOk);
+    exitText = d.ControlText(platform::kIdCancel);
+    if (focused) focused = (focused == Control(d, platform::kIdOk)) ? focused : nullptr;
+    EndFromScript(d, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_NE(focused, nullptr) << "the Run button has the focus";
+  EXPECT_EQ(runText, "実行");
+  EXPECT_EQ(exitText, "終了");
+}
+
+TEST_F(DialogTest, CloseBoxPostsCloseAndTheDialogEndsWithCancel) {
+  bool visibleAfterClose = false;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* widget = backend().NativeWidget(d.Id());
+    widget->close();
+    visibleAfterClose = widget->isVisible();
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_TRUE(visibleAfterClose) << "the close request is left to the program";
+  EXPECT_TRUE(dialog.commands.empty());
+}
+
+TEST_F(DialogTest, RadioGroupChecksExclusivelyAndCanBeCleared) {
+  std::vector<bool> states;
+  auto record = [&](ScriptedDialog& d) {
+    for (int id : {res::kIdcOrderForward, res::kIdcOrderReverse, res::kIdcOrderRandom})
+      states.push_back(d.IsButtonChecked(id));
+  };
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    d.CheckButton(res::kIdcOrderRandom, true);
+    record(d);
+    d.CheckButton(res::kIdcOrderForward, true);
+    record(d);
+    d.CheckButton(res::kIdcOrderForward, false);
+    record(d);
+    EndFromScript(d, 0);
+  });
+  dialog.DoModal();
+  const std::vector<bool> expected = {false, false, true, true, false, false, false, false, false};
+  EXPECT_EQ(states, expected);
+  EXPECT_TRUE(dialog.commands.empty()) << "checking by the program clicks nothing";
+}
+
+TEST_F(DialogTest, LabelAccessKeyFocusesTheNextControlWithoutPressingIt) {
+  QWidget* afterOrder = nullptr;
+  QWidget* afterNumber = nullptr;
+  QWidget* random = nullptr;
+  QWidget* edit = nullptr;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* widget = backend().NativeWidget(d.Id());
+    random = Control(d, res::kIdcOrderRandom);
+    edit = Control(d, res::kIdcStartNumber);
+    d.CheckButton(res::kIdcOrderRandom, true);
+    for (QLabel* label : widget->findChildren<QLabel*>()) {
+      QShortcutEvent shortcut(QKeySequence::mnemonic(label->text()), 0);
+      if (label->text().contains(QStringLiteral("(&O)"))) {
+        QCoreApplication::sendEvent(label, &shortcut);
+        afterOrder = widget->focusWidget();
+      } else if (label->text().contains(QStringLiteral("(&K)"))) {
+        QCoreApplication::sendEvent(label, &shortcut);
+        afterNumber = widget->focusWidget();
+      }
+    }
+    EndFromScript(d, 0);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(afterOrder, random) << "the order label leads to the checked order button";
+  EXPECT_EQ(afterNumber, edit);
+  EXPECT_TRUE(dialog.commands.empty());
+}
+
+TEST_F(DialogTest, MenuItemPostsItsSystemCommand) {
+  bool menuShown = false;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    d.AppendMenuItem(res::kIdmAboutBox, res::LoadString(res::kIdsAboutMenu));
+    std::vector<QAction*> actions = backend().DialogMenuActions(d.Id());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]->text().toStdString(), res::LoadString(res::kIdsAboutMenu));
+    // Shift+F10 opens the menu from the keyboard.
+    QWidget* edit = Control(d, res::kIdcStartNumber);
+    edit->setFocus();
+    PressKey(edit, Qt::Key_F10, Qt::ShiftModifier, QString());
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      menuShown = menu->actions().contains(actions[0]);
+      menu->close();
+    }
+    actions[0]->trigger();
+    PressKey(edit, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(dialog.sysCommands, std::vector<std::uint32_t>{res::kIdmAboutBox});
+}
+
+}  // namespace
