@@ -1,6 +1,7 @@
 // The desktop program: Qt underneath, the platform layer's Qt backend, and the
 // application object that runs everything from start-up to exit.
 #include <QApplication>
+#include <QtGlobal>
 
 #include <clocale>
 #include <cstdio>
@@ -18,10 +19,23 @@ int main(int argc, char** argv) {
     std::fputs("drilva: no display found (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
     return 1;
   }
+  // A display that is named but cannot be reached makes Qt give up with a fatal
+  // message; say so in one line and end with the start-up failure status instead.
+  QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type != QtFatalMsg) return;
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "drilva: the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+                     x11 ? x11 : "", wayland ? wayland : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+      });
   // Removes Qt's own options from the arguments.
   QApplication qtApp(argc, argv);
-  // Qt set the user's locale; the program reads numbers and bytes in the C locale.
-  std::setlocale(LC_ALL, "C");
+  qInstallMessageHandler(previous);
+  // Qt set the user's locale, which window titles need; numbers are read in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
 
   std::string name = platform::qt::ApplicationNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
   platform::SetApplicationName(name.empty() ? "drilva" : name);
