@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -45,6 +47,15 @@ bool IsSeparator(unsigned char byte) {
   return false;
 }
 
+// The bytes that ordinary text cannot simply store: line ends, the slash that may
+// open a comment, the dropped quote and TAB, and the separators.
+constexpr std::array<bool, 256> kTextSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char b : {'\r', '\n', '/', '"', '\t'}) special[b] = true;
+  for (unsigned i = 1; i <= kSeparators[0]; ++i) special[kSeparators[i]] = true;
+  return special;
+}();
+
 // Stores the bytes of the file into textBuffer as cells, through the comment states.
 class TableParser {
  public:
@@ -79,6 +90,21 @@ class TableParser {
     }
   }
 
+  // Takes up to count bytes, stopping after the byte that closes the last cell
+  // the table may hold; returns how many were taken. Runs of bytes that change
+  // nothing but the write position (plain text, the inside of comments) are
+  // handled in bulk; every other byte goes through Take.
+  std::size_t TakeRun(const unsigned char* data, std::size_t count) {
+    const unsigned char* p = data;
+    const unsigned char* const end = data + count;
+    nextLineFeed_ = nullptr;
+    while (p < end && g_table.cellCount < kMaxCells) {
+      p = SkipQuietBytes(p, end);
+      if (p < end) Take(*p++);
+    }
+    return static_cast<std::size_t>(p - data);
+  }
+
   // Closes text after the last separator as a cell and appends the sentinel row.
   void Finish() {
     if (write_ != begin_ && write_[-1] != '\0') CloseCell(false);
@@ -90,6 +116,52 @@ class TableParser {
   }
 
  private:
+  // The first byte at or after p that Take must see in the current state.
+  const unsigned char* SkipQuietBytes(const unsigned char* p, const unsigned char* end) {
+    switch (state_) {
+      case CommentState::Text: {
+        const unsigned char* q = p;
+        while (q < end && !kTextSpecial[*q]) ++q;
+        std::memcpy(write_, p, static_cast<std::size_t>(q - p));
+        write_ += q - p;
+        return q;
+      }
+      case CommentState::BlockComment:
+        // On the first line a line end matters too (it ends the header row).
+        return firstLine_ ? p : NextStarThatMatters(p, end);
+      case CommentState::LineComment:
+        return FindLineEnd(p, end);
+      default:
+        return p;
+    }
+  }
+
+  // Inside a block comment: the first star that may end it or start a run of
+  // stars, or end. A star followed by an ordinary byte leaves the comment as it was.
+  static const unsigned char* NextStarThatMatters(const unsigned char* p,
+                                                  const unsigned char* end) {
+    for (;;) {
+      const void* found = std::memchr(p, '*', static_cast<std::size_t>(end - p));
+      if (!found) return end;
+      const auto* star = static_cast<const unsigned char*>(found);
+      if (star + 1 >= end) return star;
+      const unsigned char next = star[1];
+      if (next == '/' || next == '*' || next == '\r' || next == '\n') return star;
+      p = star + 2;
+    }
+  }
+
+  // The first CR or LF at or after p, or end. The LF found is kept for the next
+  // search in the same run, so lines ended by CR alone do not rescan the run.
+  const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* end) {
+    if (nextLineFeed_ == nullptr || nextLineFeed_ < p) {
+      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      nextLineFeed_ = lf ? static_cast<const unsigned char*>(lf) : end;
+    }
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(nextLineFeed_ - p));
+    return cr ? static_cast<const unsigned char*>(cr) : nextLineFeed_;
+  }
+
   void PutPendingSlash(unsigned char byte) {
     *write_++ = '/';
     state_ = CommentState::Text;
@@ -115,6 +187,7 @@ class TableParser {
   char* cellStart_;                            // start of the cell being read
   bool firstLine_ = true;                      // no line end seen yet
   CommentState state_ = CommentState::Text;    // where we are among comments
+  const unsigned char* nextLineFeed_ = nullptr;  // next LF of the run being taken, or its end
 };
 
 // A file descriptor closed when it goes out of scope.
@@ -215,37 +288,136 @@ std::size_t CompleteUtf8Prefix(std::string_view text) {
   return text.size();
 }
 
-struct Utf8Scan {
-  bool valid = true;  // every byte read belongs to a valid UTF-8 sequence
-  bool ascii = true;  // no byte of 0x80 or above
-};
-
-// Scans the first size bytes of the file for UTF-8, block by block.
-Utf8Scan ScanUtf8(int fd, std::size_t size) {
-  Utf8Scan scan;
-  std::array<unsigned char, kBlockSize + 4> block{};
-  std::size_t carried = 0;
-  std::size_t left = size;
-  while (left > 0) {
-    long n = ReadFully(fd, block.data() + carried, std::min(left, kBlockSize));
-    if (n <= 0) break;
-    left -= static_cast<std::size_t>(n);
-    std::string_view text(reinterpret_cast<const char*>(block.data()),
-                          carried + static_cast<std::size_t>(n));
-    std::size_t complete = left > 0 ? CompleteUtf8Prefix(text) : text.size();
-    std::string_view part = text.substr(0, complete);
-    if (!platform::IsAscii(part)) scan.ascii = false;
-    if (!platform::IsValidUtf8(part)) {
-      scan.valid = false;
-      return scan;
-    }
-    carried = text.size() - complete;
-    std::copy(block.begin() + static_cast<long>(complete),
-              block.begin() + static_cast<long>(text.size()), block.begin());
+// The length of the leading run of ASCII bytes, 64 bytes at a time where it can.
+std::size_t AsciiPrefix(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr std::size_t kWords = 8;
+  std::size_t i = 0;
+  for (; i + kWords * 8 <= text.size(); i += kWords * 8) {
+    std::uint64_t words[kWords];
+    std::memcpy(words, text.data() + i, sizeof words);
+    std::uint64_t any = 0;
+    for (std::uint64_t w : words) any |= w;
+    if (any & kHighBits) break;
   }
-  if (carried > 0) scan.valid = false;
-  return scan;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
+
+// Hands text to visit(run, ascii, offset) as alternating runs of ASCII bytes and
+// of other bytes; stops at the first run for which visit returns false. A UTF-8
+// sequence never holds an ASCII byte, so the other runs hold whole characters.
+template <typename Visit>
+bool ForEachAsciiRun(std::string_view text, Visit&& visit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t ascii = AsciiPrefix(text.substr(pos));
+    if (ascii > 0 && !visit(text.substr(pos, ascii), true, pos)) return false;
+    pos += ascii;
+    std::size_t other = 0;
+    while (pos + other < text.size() && static_cast<unsigned char>(text[pos + other]) >= 0x80)
+      ++other;
+    if (other > 0 && !visit(text.substr(pos, other), false, pos)) return false;
+    pos += other;
+  }
+  return true;
+}
+
+// The table byte form of a UTF-8 text: ASCII as it is, every other character
+// through the platform's conversion once (a table repeats a few letters many
+// times); the offset of an unmappable character is in text.
+bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
+                  std::size_t& offset) {
+  out.clear();
+  out.reserve(text.size());
+  std::map<char32_t, std::string> known;  // characters converted so far
+  std::string piece;
+  return ForEachAsciiRun(text, [&](std::string_view run, bool ascii, std::size_t at) {
+    if (ascii) {
+      out.append(run);
+      return true;
+    }
+    for (std::size_t pos = 0; pos < run.size();) {
+      const std::size_t start = pos;
+      const char32_t character = platform::DecodeUtf8(run, pos);
+      auto it = known.find(character);
+      if (it == known.end()) {
+        std::string_view one = run.substr(start, pos - start);
+        if (!platform::Utf8ToTableBytes(one, piece, unmappable, offset)) {
+          offset += at + start;
+          return false;
+        }
+        it = known.emplace(character, piece).first;
+      }
+      out += it->second;
+    }
+    return true;
+  });
+}
+
+// Whether every character of text is valid UTF-8; clears ascii at a byte beyond
+// ASCII. ASCII runs are valid as they stand; only the other runs need decoding.
+bool ScanUtf8Text(std::string_view text, bool& ascii) {
+  return ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t) {
+    if (isAscii) return true;
+    ascii = false;
+    return platform::IsValidUtf8(run);
+  });
+}
+
+// The table file, tested for UTF-8 on the way: the reader takes its bytes as
+// they are while this source watches whether the first size bytes make a UTF-8
+// table, so the file is read once unless it must be converted.
+class ScanningFileSource : public FileSource {
+ public:
+  ScanningFileSource(int fd, std::size_t size) : FileSource(fd, size), fd_(fd), left_(size) {}
+
+  long Read(unsigned char* buffer, std::size_t count) override {
+    long n = FileSource::Read(buffer, count);
+    if (n > 0) Scan(buffer, static_cast<std::size_t>(n));
+    return n;
+  }
+
+  // Reads and tests what the reader left of the first size bytes.
+  void ScanRest() {
+    std::array<unsigned char, kBlockSize> block{};
+    while (valid_ && left_ > 0) {
+      long n = ReadFully(fd_, block.data(), std::min(left_, kBlockSize));
+      if (n <= 0) break;
+      Scan(block.data(), static_cast<std::size_t>(n));
+    }
+  }
+
+  // Valid UTF-8 with some byte beyond ASCII: the table must be read converted.
+  bool IsUtf8Table() const { return valid_ && !ascii_ && carried_.empty(); }
+
+ private:
+  void Scan(const unsigned char* data, std::size_t n) {
+    if (!valid_ || left_ == 0) return;
+    n = std::min(n, left_);
+    left_ -= n;
+    std::string_view text(reinterpret_cast<const char*>(data), n);
+    std::string joined;
+    if (!carried_.empty()) {
+      joined = carried_;
+      joined.append(text);
+      text = joined;
+    }
+    // A sequence cut by the end of the block is judged with the next block.
+    std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
+    if (!ScanUtf8Text(text.substr(0, complete), ascii_)) {
+      valid_ = false;
+      return;
+    }
+    carried_.assign(text.substr(complete));
+  }
+
+  int fd_;
+  std::size_t left_;     // bytes of the first size not tested yet
+  bool valid_ = true;    // every byte tested belongs to a valid UTF-8 sequence
+  bool ascii_ = true;    // no byte of 0x80 or above so far
+  std::string carried_;  // the start of a sequence cut by the end of the last block
+};
 
 // The path as UTF-8 for a message; bytes that are not UTF-8 become U+FFFD.
 std::string PathForMessage(std::string_view path) {
@@ -291,7 +463,7 @@ bool ConvertUtf8File(int fd, std::size_t size, const char* path, std::string& co
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   char32_t unmappable = 0;
   std::size_t offset = 0;
-  if (platform::Utf8ToTableBytes(text, converted, unmappable, offset)) return true;
+  if (ToTableBytes(text, converted, unmappable, offset)) return true;
   g_loadFailureReason = UnmappableMessage(path, text, unmappable, offset);
   return false;
 }
@@ -303,6 +475,26 @@ bool AllocateTextBuffer(std::size_t fileSize) {
   if (g_table.textBuffer == nullptr) return false;
   g_bufferSize = fileSize + kBufferSlack;
   return true;
+}
+
+// The bytes of the current block not taken yet, reading the next block first when
+// the last one was used up; 0 at the end of the data or on a read error. The
+// same steps as ReadTableByte, for a run of bytes at once.
+std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
+  if (g_reader.readPosition == 0) {
+    long n = file.Read(g_reader.block.data(), kBlockSize);
+    if (n < 0) return 0;
+    g_reader.validBytes = static_cast<std::size_t>(n);
+  }
+  if (g_reader.readPosition >= g_reader.validBytes) return 0;
+  run = g_reader.block.data() + g_reader.readPosition;
+  return g_reader.validBytes - g_reader.readPosition;
+}
+
+// Marks count bytes of the current block as taken.
+void SkipTableBytes(std::size_t count) {
+  g_reader.readPosition += count;
+  if (g_reader.readPosition == kBlockSize) g_reader.readPosition = 0;
 }
 
 }  // namespace
@@ -333,10 +525,15 @@ void ParseTableText(TableSource& file) {
   // Every byte stored needs a byte of the file, plus the slack for the end.
   if (g_table.textBuffer == nullptr || g_bufferSize < size + kBufferSlack) return;
   TableParser parser(g_table.textBuffer);
-  for (std::size_t taken = 0; taken < size && g_table.cellCount < kMaxCells; ++taken) {
-    int byte = ReadTableByte(file);
-    if (byte < 0) break;
-    parser.Take(static_cast<unsigned char>(byte));
+  // Byte by byte as ReadTableByte hands them out, taken a block's run at a time.
+  std::size_t taken = 0;
+  while (taken < size && g_table.cellCount < kMaxCells) {
+    const unsigned char* run = nullptr;
+    std::size_t available = PeekTableBytes(file, run);
+    if (available == 0) break;
+    std::size_t used = parser.TakeRun(run, std::min(available, size - taken));
+    SkipTableBytes(used);
+    taken += used;
   }
   parser.Finish();
 }
@@ -356,19 +553,21 @@ bool LoadConjugationTable(const char* path) {
   UniqueFd fd(OpenRegularFile(path, size));
   if (fd.get() < 0) return false;
   try {
-    Utf8Scan scan = ScanUtf8(fd.get(), size);
-    if (lseek(fd.get(), 0, SEEK_SET) != 0) return false;
-    if (!scan.valid || scan.ascii) {
-      FileSource file(fd.get(), size);
-      return ReadConjugationTable(file, size);
-    }
-    // A UTF-8 table becomes the byte form first; it never grows, so the buffer
-    // sized from the file still holds it.
+    ScanningFileSource file(fd.get(), size);
+    if (!ReadConjugationTable(file, size)) return false;
+    file.ScanRest();
+    if (!file.IsUtf8Table()) return true;
+    // A UTF-8 table is read again in the byte form; that never grows, so the
+    // buffer sized from the file still holds it.
     std::string converted;
-    if (!ConvertUtf8File(fd.get(), size, path, converted)) return false;
+    if (lseek(fd.get(), 0, SEEK_SET) != 0 || !ConvertUtf8File(fd.get(), size, path, converted)) {
+      FreeConjugationTable();
+      return false;
+    }
     TextSource text(std::move(converted));
     return ReadConjugationTable(text, size);
   } catch (const std::bad_alloc&) {
+    FreeConjugationTable();  // nothing half read stays behind
     return false;
   }
 }

@@ -1,0 +1,270 @@
+// Starts a program on the X server in DISPLAY and measures it from outside:
+// the time from the start of the process to its first top-level window mapped,
+// and to that window showing painted contents (the server must have a black
+// root, Xvfb -br, so that an unpainted window reads as black); its peak memory
+// while that window is open; and, optionally after pressing Enter in it and
+// waiting for the next window, the CPU it uses while it waits.
+//
+//   launch_probe [--settle-ms N] [--press-return] [--idle-seconds S] -- program args...
+//
+// Prints one "name value" line per figure. Meant for a private X server with no
+// window manager and nothing else on it, so every map is the program's own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int settleMs = 1000;      // wait after a window appears before reading figures
+  bool pressReturn = false; // press Enter once the first window is mapped
+  double idleSeconds = 0;   // length of the CPU measurement; 0 for none
+  std::vector<char*> command;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a == "--settle-ms" && i + 1 < argc) o.settleMs = std::atoi(argv[++i]);
+    else if (a == "--press-return") o.pressReturn = true;
+    else if (a == "--idle-seconds" && i + 1 < argc) o.idleSeconds = std::atof(argv[++i]);
+    else return false;
+  }
+  for (; i < argc; ++i) o.command.push_back(argv[i]);
+  o.command.push_back(nullptr);
+  return o.command.size() > 1;
+}
+
+// Waits up to timeoutMs for a top-level window (not override-redirect) to be
+// mapped; false on timeout or when the child has ended.
+bool WaitForMap(Display* display, pid_t child, int timeoutMs, Window& mapped) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd pfd{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapNotify && !event.xmap.override_redirect) {
+        mapped = event.xmap.window;
+        return true;
+      }
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      std::fprintf(stderr, "launch_probe: the program ended (status %d) before a window appeared\n",
+                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      return false;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    poll(&pfd, 1, static_cast<int>(std::min<long>(left.count(), 50)));
+  }
+}
+
+// Waits up to timeoutMs until the window shows painted contents: mostly light
+// pixels (a dialog's face) with some dark ones (its texts), where an unpainted
+// window on a server started with a black root shows black. False on timeout.
+bool WaitForPaint(Display* display, Window window, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+      XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+      if (image) {
+        long light = 0, dark = 0;
+        const long total = static_cast<long>(image->width) * image->height;
+        for (int y = 0; y < image->height; ++y) {
+          for (int x = 0; x < image->width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            unsigned level = ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
+            if (level >= 0xC0) ++light;
+            else if (level < 0x50) ++dark;
+          }
+        }
+        XDestroyImage(image);
+        if (total > 0 && light * 10 >= total * 7 && dark * 1000 >= total) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+// A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); -1 when missing.
+long StatusKb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
+// utime + stime of the whole process, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks: fields are counted after its closing ')'.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int n = 3; fields >> field; ++n) {
+    if (n == 14) utime = std::atoll(field.c_str());
+    if (n == 15) {
+      stime = std::atoll(field.c_str());
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+// Time on a CPU of every thread of the process, in nanoseconds (scheduler statistics).
+long long CpuNanoseconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    long long onCpu = 0;
+    if (in >> onCpu) total += onCpu;
+  }
+  closedir(dir);
+  return total;
+}
+
+int CountThreads(pid_t pid) {
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!dir) return -1;
+  int n = 0;
+  while (dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++n;
+  closedir(dir);
+  return n;
+}
+
+void Stop(pid_t child) {
+  kill(child, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(child, nullptr, WNOHANG) == child) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    std::fputs("usage: launch_probe [--settle-ms N] [--press-return] [--idle-seconds S]"
+               " -- program args...\n",
+               stderr);
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fputs("launch_probe: cannot open the display (DISPLAY)\n", stderr);
+    return 2;
+  }
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+
+  const auto start = Clock::now();
+  pid_t child = fork();
+  if (child < 0) return 2;
+  if (child == 0) {
+    close(ConnectionNumber(display));
+    execvp(o.command[0], o.command.data());
+    std::perror("launch_probe: exec");
+    _exit(127);
+  }
+
+  Window window = 0;
+  if (!WaitForMap(display, child, 20000, window)) {
+    std::fputs("launch_probe: no window appeared\n", stderr);
+    Stop(child);
+    return 1;
+  }
+  const double startupMs =
+      std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::printf("startup_ms %.2f\n", startupMs);
+  if (WaitForPaint(display, window, 10000)) {
+    std::printf("painted_ms %.2f\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+  std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));
+  std::printf("rss_kb %ld\n", StatusKb(child, "VmRSS"));
+
+  if (o.pressReturn) {
+    // The window has the keyboard (no window manager: the program focuses it itself).
+    if (std::system("xdotool key Return") != 0) {
+      std::fputs("launch_probe: xdotool key Return failed\n", stderr);
+      Stop(child);
+      return 1;
+    }
+    if (!WaitForMap(display, child, 10000, window)) {
+      std::fputs("launch_probe: no window appeared after Enter\n", stderr);
+      Stop(child);
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+    std::printf("hwm_after_return_kb %ld\n", StatusKb(child, "VmHWM"));
+  }
+
+  if (o.idleSeconds > 0) {
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long long ticks0 = CpuTicks(child);
+    const long long ns0 = CpuNanoseconds(child);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
+    const long long ticks1 = CpuTicks(child);
+    const long long ns1 = CpuNanoseconds(child);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("idle_wall_s %.3f\n", wall);
+    std::printf("idle_cpu_stat_percent %.3f\n",
+                100.0 * static_cast<double>(ticks1 - ticks0) / ticksPerSecond / wall);
+    std::printf("idle_cpu_sched_percent %.4f\n",
+                100.0 * static_cast<double>(ns1 - ns0) / 1e9 / wall);
+    std::printf("threads %d\n", CountThreads(child));
+  }
+
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == child) {
+    std::fputs("launch_probe: the program ended during the measurement\n", stderr);
+    return 1;
+  }
+  Stop(child);
+  XCloseDisplay(display);
+  return 0;
+}
