@@ -227,8 +227,23 @@ QFont QtBackend::FontFor(const FontSpec* font) {
   return TerminalFont(font->height, font->fixedPitch);
 }
 
+const QtBackend::MeasuredFont& QtBackend::Measured(const FontSpec* font) const {
+  // Text is drawn a character at a time: measuring each one anew made a repaint slow.
+  const std::pair<int, bool> key =
+      font ? std::pair{font->height, font->fixedPitch} : std::pair{-1, true};
+  auto it = fonts_.find(key);
+  if (it == fonts_.end()) {
+    MeasuredFont measured;
+    measured.font = FontFor(font);
+    measured.metrics = MetricsOf(measured.font);
+    measured.ascent = QFontMetrics(measured.font).ascent();
+    it = fonts_.emplace(key, std::move(measured)).first;
+  }
+  return it->second;
+}
+
 TextMetrics QtBackend::Metrics(WindowId, const FontSpec* font) const {
-  return MetricsOf(FontFor(font));
+  return Measured(font).metrics;
 }
 
 void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) {
@@ -237,10 +252,10 @@ void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::st
   // The font decides how the bytes read: Windows-1252 for Ansi, code page 932 otherwise.
   const Charset charset = font ? font->charset : Charset::Default;
   const QString text = FromUtf8(BytesToUtf8(bytes, charset));
-  const QFont qfont = FontFor(font);
-  const TextMetrics m = MetricsOf(qfont);
+  const MeasuredFont& measured = Measured(font);
+  const TextMetrics& m = measured.metrics;
   const QRect box(x, y, static_cast<int>(bytes.size()) * m.averageWidth, m.height);
-  canvas->DrawText(box, text, qfont, QFontMetrics(qfont).ascent());
+  canvas->DrawText(box, text, measured.font, measured.ascent);
 }
 
 void QtBackend::FillWhite(WindowId id, const Rect& rect) {

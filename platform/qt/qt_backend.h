@@ -68,6 +68,14 @@ class QtBackend : public Backend {
   // The font a drawing with this description uses (null: the window's default font).
   static QFont FontFor(const FontSpec* font);
 
+  // A font with its measurements, made once per description and kept for the run.
+  struct MeasuredFont {
+    QFont font;
+    TextMetrics metrics;
+    int ascent = 0;
+  };
+  const MeasuredFont& Measured(const FontSpec* font) const;
+
   // --- For tests. ---------------------------------------------------------
   QWidget* NativeWidget(WindowId id) const;
   // A canvas window's backing image (null image for a dialog or no window).
@@ -79,6 +87,7 @@ class QtBackend : public Backend {
   std::uint64_t PostCount() const { return posted_; }
 
  private:
+  mutable std::map<std::pair<int, bool>, MeasuredFont> fonts_;  // by height and pitch
   void Post(const Message& message);
   CanvasWindow* Canvas(WindowId id) const;
   DialogWindow* DialogOf(WindowId id) const;
