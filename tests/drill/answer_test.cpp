@@ -27,21 +27,11 @@ const char kHint[] = "どうしてもわからなければ、? を文字数分�
 
 class AnswerTest : public testsupport::TerminalTest {
  protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    drilva::FreeConjugationTable();
-  }
-  void TearDown() override {
-    drilva::FreeConjugationTable();
-    TerminalTest::TearDown();
-  }
   // A one-verb lesson whose one answer is expected; the scripted attempts end
   // in an accepted answer. Returns the rows between the verb line and the prompt.
   std::vector<std::string> Lesson(const std::string& expected,
                                   const std::vector<std::string>& attempts) {
-    drilva::FreeConjugationTable();
-    std::string table = "pr\xE9sent,sens,je,\r\nverbe,x," + expected + ",\r\n";
-    EXPECT_TRUE(drilva::LoadConjugationTable(temp().Write("table.txt", table).c_str()));
+    LoadTable("pr\xE9sent,sens,je,\r\nverbe,x," + expected + ",\r\n");
     for (const auto& attempt : attempts) backend().Type(attempt);
     std::vector<std::string> rows;
     backend().Call([&] {

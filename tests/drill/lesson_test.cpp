@@ -96,18 +96,6 @@ std::vector<std::string> VisibleRows(const platform::headless::HeadlessBackend& 
 
 class LessonTest : public testsupport::TerminalTest {
  protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    drilva::FreeConjugationTable();
-  }
-  void TearDown() override {
-    drilva::FreeConjugationTable();
-    TerminalTest::TearDown();
-  }
-  void Load(std::string_view bytes) {
-    drilva::FreeConjugationTable();
-    ASSERT_TRUE(drilva::LoadConjugationTable(temp().Write("table.txt", bytes).c_str()));
-  }
   // Builds the order as the start dialog does and runs the lesson.
   int Run(std::int16_t start, char letter = 0) {
     drilva::BuildOrder(drilva::g_lessonOrder.data(), drilva::kLessonVerbs, letter, start);
@@ -135,7 +123,7 @@ class LessonTest : public testsupport::TerminalTest {
 }  // namespace
 
 TEST_F(LessonTest, FiveVerbsTypedExactlyScoreAHundred) {
-  Load(kFrench);
+  LoadTable(kFrench);
   std::vector<std::string> firstVerb;
   std::vector<testsupport::ScreenCell> verbCells, answerCells, promptCells;
   backend().Type("ai\ras\r");
@@ -173,7 +161,7 @@ TEST_F(LessonTest, FiveVerbsTypedExactlyScoreAHundred) {
 }
 
 TEST_F(LessonTest, OneWrongAttemptScoresNinetyNineWithPlainEyes) {
-  Load(kFrench);
+  LoadTable(kFrench);
   AnswerVerb(kVerbs[0]);
   backend().Type("sui\r" "s\r" "es\r" "\r");  // one Enter too early on être
   for (int v = 2; v < 5; ++v) AnswerVerb(kVerbs[v]);
@@ -190,7 +178,7 @@ TEST_F(LessonTest, OneWrongAttemptScoresNinetyNineWithPlainEyes) {
 
 TEST_F(LessonTest, ErrorsOfAVerbBecomePoints) {
   // 0, 9, 10, 14 and 1 wrong attempts (Enter alone): 20 + 11 + 0 + 0 + 19.
-  Load(kOnePerson);
+  LoadTable(kOnePerson);
   const char* answers[] = {"ai", "suis", "vais", "parle", "finis"};
   const int errors[] = {0, 9, 10, 14, 1};
   std::vector<std::string> longVerb;
@@ -217,7 +205,7 @@ TEST_F(LessonTest, ErrorsOfAVerbBecomePoints) {
 }
 
 TEST_F(LessonTest, TryingAVerbAgainScoresNothingForIt) {
-  Load(kFrench);
+  LoadTable(kFrench);
   std::vector<std::string> secondPass;
   AnswerVerb(kVerbs[0], "u");
   Capture(secondPass);
@@ -261,7 +249,7 @@ TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    Load(kFrench);
+    LoadTable(kFrench);
     std::vector<std::string> lines;
     for (int v : c.verbs) {
       AnswerVerb(kVerbs[v]);
@@ -279,7 +267,7 @@ TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
 }
 
 TEST_F(LessonTest, ATableOfTwoColumnsShowsEachVerbAndAsksNothing) {
-  Load("pr\xE9sent,sens,\r\navoir,a,\r\n\xEAtre,b,\r\naller,c,\r\nparler,d,\r\nfinir,e,\r\n");
+  LoadTable("pr\xE9sent,sens,\r\navoir,a,\r\n\xEAtre,b,\r\naller,c,\r\nparler,d,\r\nfinir,e,\r\n");
   backend().PressEnter();
   EXPECT_EQ(Run(1), 1);
   EXPECT_EQ(percent_, 100);
@@ -289,7 +277,7 @@ TEST_F(LessonTest, ATableOfTwoColumnsShowsEachVerbAndAsksNothing) {
 }
 
 TEST_F(LessonTest, AnEmptyVerbCellEndsTheLesson) {
-  Load("pr\xE9sent,sens,je,tu,\r\navoir,a,ai,as,\r\n\xEAtre,b,suis,es,\r\n,c,vais,vas,\r\n"
+  LoadTable("pr\xE9sent,sens,je,tu,\r\navoir,a,ai,as,\r\n\xEAtre,b,suis,es,\r\n,c,vais,vas,\r\n"
        "parler,d,parle,parles,\r\n");
   AnswerVerb(kVerbs[0]);
   AnswerVerb(kVerbs[1]);
@@ -315,7 +303,7 @@ TEST_F(LessonTest, HeadingsAndLabelsAreCutOrPaddedToTwelveColumns) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    Load(std::string(c.header) + ",\r\navoir,a,ai,\r\n");
+    LoadTable(std::string(c.header) + ",\r\navoir,a,ai,\r\n");
     std::vector<std::string> rows;
     backend().Type("ai\r");
     Capture(rows);
@@ -373,7 +361,7 @@ TEST_F(LessonTest, EscOrAClosedTerminalAbortsTheLesson) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    Load(kFrench);
+    LoadTable(kFrench);
     c.script(backend());
     EXPECT_EQ(Run(1), c.result);
     EXPECT_EQ(percent_, c.percent);
@@ -386,7 +374,7 @@ TEST_F(LessonTest, ATerminalClosedAfterTheLastAnswerStillCompletesTheLesson) {
     SCOPED_TRACE(atScore ? "closed at the score" : "closed at the last prompt");
     TearDown();
     SetUp();
-    Load(kFrench);
+    LoadTable(kFrench);
     AnswerVerb(kVerbs[5]);
     backend().Type("re'pe`te\r");  // postfix accents
     backend().Type("r\xE9p\xE8te\r" "s\r");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "table/conjugation_table.h"
 
 namespace testsupport {
 namespace {
@@ -139,10 +140,17 @@ std::string ScreenRowText(const platform::headless::HeadlessBackend& backend,
 
 void TerminalTest::SetUp() {
   HeadlessTest::SetUp();
+  drilva::FreeConjugationTable();
   MakeTerminal();
 }
 
+void TerminalTest::LoadTable(std::string_view bytes, std::string_view name) {
+  drilva::FreeConjugationTable();
+  ASSERT_TRUE(drilva::LoadConjugationTable(temp().Write(name, bytes).c_str()));
+}
+
 void TerminalTest::TearDown() {
+  drilva::FreeConjugationTable();
   delete drilva::g_terminal;
   drilva::g_terminal = nullptr;
   drilva::g_charReady = false;

@@ -91,6 +91,9 @@ class TerminalTest : public HeadlessTest {
   std::vector<ScreenCell> RowCells(int r);
   // The bytes of grid row r up to its first empty cell.
   std::string GridRow(int r) const;
+  // Replaces the loaded table with one made of these bytes (no table is loaded
+  // before a test or after it).
+  void LoadTable(std::string_view bytes, std::string_view name = "table.txt");
 };
 
 }  // namespace testsupport

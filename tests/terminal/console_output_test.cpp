@@ -28,18 +28,9 @@ const std::string kPrivet =
 
 class ConsoleOutputTest : public testsupport::TerminalTest {
  protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    drilva::FreeConjugationTable();
-  }
-  void TearDown() override {
-    drilva::FreeConjugationTable();
-    TerminalTest::TearDown();
-  }
   // A table with a Latin header and one verb row whose first cell is verb.
   void LoadTableWithVerb(const std::string& verb) {
-    std::string text = "pr\xE9sent,,je,tu,\r\n" + verb + ",x,a,b,\r\n";
-    ASSERT_TRUE(drilva::LoadConjugationTable(temp().Write("table.txt", text).c_str()));
+    LoadTable("pr\xE9sent,,je,tu,\r\n" + verb + ",x,a,b,\r\n");
   }
   const std::vector<std::string>& Stdout() { return backend().StdoutLines(); }
 };
