@@ -4,76 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "table/conjugation_table.h"
+#include "tests/support/test_support.h"
 
 namespace drilva::tabletest {
 
-// A byte string from byte values, for expected bytes written as in code-page tables.
-inline std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out += static_cast<char>(v);
-  return out;
-}
-
-inline std::string SourcePath(std::string_view relative) {
-  return std::string(DRILVA_SOURCE_DIR) + "/" + std::string(relative);
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A private directory under the temporary directory, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/drilva-table-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    else ADD_FAILURE() << "cannot create a temporary directory";
-  }
-  ~TempDir() { Remove(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-  std::string Write(std::string_view name, std::string_view bytes) const {
-    std::string file = File(name);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }
-
- private:
-  static void Remove(const std::string& path) {
-    if (path.empty()) return;
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") unlink((path + "/" + name).c_str());
-      }
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  }
-  std::string path_;
-};
+using testsupport::Bytes;
+using testsupport::ReadFileBytes;
+using testsupport::SourcePath;
+using testsupport::TempDir;
 
 // The cells 0 to cellCount - 1 of g_table as texts.
 inline std::vector<std::string> LoadedCells() {
