@@ -32,6 +32,7 @@ ProgressIo g_posixIo;
 ProgressIo* g_io = &g_posixIo;  // the file calls in use
 std::string g_progressPath;     // the file this run may write; "" when it may write nothing
 std::string g_failureReason;    // why the last lookup failed
+int g_entriesHeld = kMaxProgressEntries;  // entries the file read holds up to their start number
 
 int EntryOffset(int index) { return kEntriesOffset + kProgressEntrySize * index; }
 
@@ -92,7 +93,8 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
 }
 
 // The image from the file's start, up to its size; the rest of the image stays.
-bool ReadProgressFile(const std::string& path) {
+// bytesRead gets how much of the image came from the file.
+bool ReadProgressFile(const std::string& path, std::size_t& bytesRead) {
   ProgressFd file = OpenLocked(path, O_RDONLY);
   if (!file.Valid()) return false;
   std::size_t done = 0;
@@ -104,7 +106,17 @@ bool ReadProgressFile(const std::string& path) {
     if (got == 0) break;  // a short file
     done += static_cast<std::size_t>(got);
   }
+  bytesRead = done;
   return true;
+}
+
+// The entries that a file of this many bytes holds up to their start number. An
+// entry cut off before that (a creation interrupted part-way) stores no number.
+int EntriesHeld(std::size_t fileBytes) {
+  constexpr std::size_t kFirstEntryEnd = kEntriesOffset + kEntryTimeStamp;
+  if (fileBytes < kFirstEntryEnd) return 0;
+  const std::size_t held = (fileBytes - kFirstEntryEnd) / kProgressEntrySize + 1;
+  return static_cast<int>(std::min<std::size_t>(held, kMaxProgressEntries));
 }
 
 enum class PathState : std::uint8_t { Missing, RegularFile, Unusable };
@@ -182,9 +194,11 @@ void SetCurrentEntry(int entryOffset) {
   g_startFieldOffset = entryOffset + kEntryStartNumber;
 }
 
-// The count, read as signed 16 bits; a negative count holds no entry.
+// The count, read as signed 16 bits; a negative count holds no entry, and no
+// entry lies past the ones the file holds.
 int EntriesInUse() {
-  return std::max<int>(static_cast<std::int16_t>(ReadU16BE(kEntryCountOffset)), 0);
+  const int count = std::max<int>(static_cast<std::int16_t>(ReadU16BE(kEntryCountOffset)), 0);
+  return std::min(count, g_entriesHeld);
 }
 
 // The entry in use that holds the name, or -1; leastRecent gets the entry with
@@ -214,9 +228,12 @@ int ChooseNewEntry(int leastRecent) {
 }
 
 // Steps after a successful read: the format check, the start record, the entry.
-int LookUpInImage(std::string_view name) {
-  if (static_cast<std::int16_t>(ReadU16BE(kFormatVersionOffset)) < kProgressFormatVersion)
+int LookUpInImage(std::string_view name, std::size_t bytesRead) {
+  g_entriesHeld = EntriesHeld(bytesRead);
+  if (static_cast<std::int16_t>(ReadU16BE(kFormatVersionOffset)) < kProgressFormatVersion) {
     ReinitialiseProgressFile();
+    g_entriesHeld = kMaxProgressEntries;
+  }
   const std::uint32_t now = ProgressTimeStamp();
   WriteU32BE(kStartTimeOffset, now);
   WriteU16BE(kStartVersionOffset, kProgressFormatVersion);
@@ -267,13 +284,14 @@ int LookUpStartNumber(const char* tablePath) {
     if (created == CreateResult::AlreadyThere) ResetProgressState();
   }
   // An existing file that cannot be read is never written over: this run saves nothing.
-  if (state == PathState::Unusable || !ReadProgressFile(path)) {
+  std::size_t bytesRead = 0;
+  if (state == PathState::Unusable || !ReadProgressFile(path, bytesRead)) {
     ResetProgressState();
     TellProgressNotSaved(path);
     return 1;
   }
   g_progressPath = path;
-  return LookUpInImage(name);
+  return LookUpInImage(name, bytesRead);
 }
 
 void SaveStartNumber(std::int16_t startNumber) {
@@ -288,6 +306,7 @@ void ResetProgressState() {
   ResetImage();
   g_entryOffset = 0;
   g_startFieldOffset = 0;
+  g_entriesHeld = kMaxProgressEntries;
 }
 
 int WriteProgressBytes(int offset, int length) {

@@ -1,0 +1,199 @@
+// The table reader from raw file bytes: the file is loaded as start-up loads it
+// (UTF-8 tables included), detected and shape-checked, every cell and the
+// sentinel row walked, and the table freed. Besides the sanitizers, the cells,
+// the column count and the three detections are compared with a small model of
+// the reader written here from the file format, so a wrong cell is a finding too.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/drill_app.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/encoding.h"
+#include "table/conjugation_table.h"
+#include "table/language_detection.h"
+
+namespace {
+
+using drilva::g_table;
+
+// The reader's model: the stored bytes, with a 0 in place of each separator.
+struct ModelTable {
+  std::vector<std::string> cells;  // each cell up to its first 0 byte
+  int columns = 0;
+};
+
+ModelTable ModelParse(std::string_view file) {
+  enum { Text, Slash, Block, Line, BlockStar } state = Text;
+  ModelTable table;
+  std::string stored;             // every byte stored so far
+  std::size_t cellStart = 0;      // where the current cell begins in stored
+  bool firstLine = true;
+  auto close = [&](bool atSeparator) {
+    if (atSeparator && firstLine && table.columns < 32) ++table.columns;
+    stored.push_back('\0');
+    table.cells.emplace_back(stored.c_str() + cellStart);
+    cellStart = stored.size();
+  };
+  auto text = [&](unsigned char b) {
+    if (b == '"' || b == '\t') return;
+    if (b == ',') close(true);
+    else stored.push_back(static_cast<char>(b));
+  };
+  for (unsigned char b : file) {
+    if (table.cells.size() >= 2040) break;
+    const bool lineEnd = b == '\r' || b == '\n';
+    if (lineEnd) firstLine = false;
+    switch (state) {
+      case Text:
+        if (lineEnd) break;
+        if (b == '/') state = Slash;
+        else text(b);
+        break;
+      case Slash:
+        if (lineEnd) break;
+        if (b == '/') state = Line;
+        else if (b == '*') state = Block;
+        else {
+          stored.push_back('/');
+          state = Text;
+          text(b);
+        }
+        break;
+      case Block:
+        if (b == '*') state = BlockStar;
+        break;
+      case Line:
+        if (lineEnd) state = Text;
+        break;
+      case BlockStar:
+        if (lineEnd) break;
+        state = b == '/' ? Text : Block;
+        break;
+    }
+  }
+  if (!stored.empty() && stored.back() != '\0') close(false);
+  return table;
+}
+
+std::string_view ModelCell(const ModelTable& t, int position) {
+  if (position < 0 || position >= static_cast<int>(t.cells.size())) return {};
+  return t.cells[static_cast<std::size_t>(position)];
+}
+
+int ModelLanguage(const ModelTable& t) {
+  for (int p : {4, 8, 12, 16, 20, 24}) {
+    std::string_view c = ModelCell(t, p);
+    if (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0x84) return 3;
+    if (c == "be") return 6;
+    if (c == "avoir") return 1;
+    if (c == "avere") return 2;
+    if (c == "ter" || c == "tenho") return 4;
+    if (c == "haber") return 5;
+    if (c == "haben") return 9;
+  }
+  return 0;
+}
+
+drilva::TableEncoding ModelEncoding(const ModelTable& t, int language) {
+  using drilva::TableEncoding;
+  struct Markers {
+    int language;
+    std::string_view mac, win;
+    bool prefix;
+  };
+  static const Markers kMarkers[] = {{1, "\x90tre", "\xEAtre", false},
+                                     {2, "\x8F", "\xE8", false},
+                                     {4, "\x8E", "\xE9", false},
+                                     {5, "est\x87", "est\xE1", false},
+                                     {9, "hei\xA7", "hei\xDF", true}};
+  if (language == 3 || language == 6) return TableEncoding::Undecided;
+  for (int p = 4; p <= 48; ++p) {
+    std::string_view c = ModelCell(t, p);
+    if (c.empty()) break;
+    for (const Markers& m : kMarkers) {
+      if (m.language != language) continue;
+      std::string_view head = m.prefix ? c.substr(0, 4) : c;
+      if (head == m.mac) return TableEncoding::Macintosh;
+      if (head == m.win) return TableEncoding::Windows;
+    }
+  }
+  return TableEncoding::Undecided;
+}
+
+// Every cell pointer lies in the buffer with its terminator; returns the cell's length.
+std::size_t CheckedCellLength(const char* cell) {
+  const char* begin = g_table.textBuffer;
+  const char* end = begin + drilva::TableBufferSize();
+  FUZZ_CHECK(cell != nullptr && cell >= begin && cell < end);
+  const std::size_t length = strnlen(cell, static_cast<std::size_t>(end - cell));
+  FUZZ_CHECK(cell + length < end);
+  return length;
+}
+
+void CheckLoadedTable(const ModelTable& model) {
+  FUZZ_CHECK(g_table.cellCount >= 0 && g_table.cellCount <= drilva::kMaxCells);
+  FUZZ_CHECK(g_table.columnCount >= 0 && g_table.columnCount <= drilva::kMaxColumns);
+  FUZZ_CHECK(g_table.cellCount == static_cast<int>(model.cells.size()));
+  FUZZ_CHECK(g_table.columnCount == model.columns);
+  for (int i = 0; i < g_table.cellCount; ++i) {
+    const char* cell = g_table.cells[static_cast<std::size_t>(i)];
+    const std::size_t length = CheckedCellLength(cell);
+    FUZZ_CHECK(std::string_view(cell, length) == model.cells[static_cast<std::size_t>(i)]);
+  }
+  for (int c = 0; c < g_table.columnCount; ++c) {
+    const char* cell = g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)];
+    CheckedCellLength(cell);
+    FUZZ_CHECK(std::strcmp(cell, "\n") == 0);
+  }
+  const drilva::LanguageCode language = drilva::DetectLanguage(g_table);
+  FUZZ_CHECK(language == ModelLanguage(model));
+  FUZZ_CHECK(drilva::DetectTableEncoding(g_table, language) == ModelEncoding(model, language));
+  std::string_view firstVerb = ModelCell(model, model.columns);
+  FUZZ_CHECK(drilva::IsCyrillicTable() ==
+             (firstVerb.size() >= 2 && static_cast<unsigned char>(firstVerb[0]) == 0x84));
+  const int rows = model.columns > 0 ? static_cast<int>(model.cells.size()) / model.columns : 0;
+  FUZZ_CHECK(drilva::CheckTableShape() ==
+             (model.columns >= 1 && model.columns <= 20 && rows >= 2 && rows <= 257));
+  FUZZ_CHECK(g_table.rowCount() == rows);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = drilvafuzz::ScratchFile("table.txt");
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  drilvafuzz::WriteWholeFile(path, bytes);
+
+  // What the reader must see: the bytes as they are, or a UTF-8 table's byte form.
+  std::string form(bytes);
+  bool convertible = true;
+  if (platform::IsValidUtf8(bytes) && !platform::IsAscii(bytes)) {
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    char32_t unmappable = 0;
+    std::size_t offset = 0;
+    form.clear();
+    convertible = platform::Utf8ToTableBytes(text, form, unmappable, offset);
+    FUZZ_CHECK(!convertible || form.size() <= text.size());
+  }
+
+  drilva::FreeConjugationTable();
+  const bool loaded = drilva::LoadConjugationTable(path.c_str());
+  FUZZ_CHECK(loaded == convertible);
+  if (loaded) {
+    FUZZ_CHECK(drilva::LoadFailureReason().empty());
+    FUZZ_CHECK(drilva::TableBufferSize() == size + 65);
+    CheckLoadedTable(ModelParse(form));
+  } else {
+    FUZZ_CHECK(!drilva::LoadFailureReason().empty());
+    FUZZ_CHECK(platform::IsValidUtf8(drilva::LoadFailureReason()));
+  }
+  drilva::FreeConjugationTable();
+  FUZZ_CHECK(g_table.textBuffer == nullptr && g_table.cellCount == 0 && g_table.columnCount == 0);
+  return 0;
+}

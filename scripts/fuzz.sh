@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs each target over its stored corpus in
+# fuzz/corpus/<target>/ as a regression check, then fuzzes each one for
+# FUZZ_SECONDS seconds (default 30; 0 runs the regression check alone).
+# Exits non-zero when any input crashes, hangs or breaks a checked property; the
+# input is then in build-fuzz/findings/<target>/. New inputs found while fuzzing
+# go to build-fuzz/corpus/<target>/, never into the source tree.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+source scripts/ensure-packages.sh
+ensure_packages "${DRILVA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
+seconds=${FUZZ_SECONDS:-30}
+build=${DRILVA_FUZZ_BUILD_DIR:-$here/build-fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+echo "== fuzz build ($build)"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$sanitizers" \
+  -DDRILVA_FUZZ=ON -DDRILVA_BUILD_TESTS=OFF >/dev/null
+targets=(fuzz_table fuzz_answer fuzz_progress)
+if [ -f "$build/build.ninja" ] && grep -q 'build fuzz/fuzz_keys:' "$build/build.ninja"; then
+  targets+=(fuzz_keys)
+fi
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+failed=()
+for target in "${targets[@]}"; do
+  binary="$build/fuzz/$target"
+  seeds="$here/fuzz/corpus/$target"
+  findings="$build/findings/$target"
+  work="$build/corpus/$target"
+  mkdir -p "$findings" "$work"
+  options=(-timeout=25 -rss_limit_mb=2048 -artifact_prefix="$findings/")
+  [ -f "$here/fuzz/dict/$target.dict" ] && options+=(-dict="$here/fuzz/dict/$target.dict")
+  [ "$target" = fuzz_table ] && options+=(-max_len=16384)
+
+  echo "== $target: the stored corpus"
+  mapfile -t inputs < <(find "$seeds" -type f | sort)
+  if [ ${#inputs[@]} -eq 0 ]; then
+    echo "$target: no stored inputs in $seeds" >&2
+    failed+=("$target")
+    continue
+  fi
+  if ! "$binary" "${options[@]}" "${inputs[@]}" >"$findings/regression.log" 2>&1; then
+    tail -n 40 "$findings/regression.log"
+    echo "$target: a stored input fails (log: $findings/regression.log)" >&2
+    failed+=("$target")
+    continue
+  fi
+  echo "${#inputs[@]} inputs pass"
+
+  [ "$seconds" -gt 0 ] || continue
+  echo "== $target: fuzzing for $seconds s"
+  if ! nice -n 10 "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+      "$work" "$seeds" >"$findings/fuzz.log" 2>&1; then
+    grep -E 'ERROR|property broken|SUMMARY|Test unit written' "$findings/fuzz.log" | head -n 20 || true
+    echo "$target: fuzzing found a failing input (log: $findings/fuzz.log)" >&2
+    failed+=("$target")
+    continue
+  fi
+  grep -E '^stat::number_of_executed_units|^Done' "$findings/fuzz.log" || true
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Fuzzing failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "Fuzzing passed: ${targets[*]}"
