@@ -356,35 +356,34 @@ scenario_missing_table() {
 }
 
 # ---------------------------------------------------------------------------
-# No display at all: one line on standard error, status 1.
-scenario_no_display() {
-  export XDG_DATA_HOME=$WORK/data-nodisplay
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout -k 5 30 "$DRILVA" "$FRENCH" \
+# Runs the program with the given environment changes and checks that it ends
+# with status 1 and one line on standard error matching the pattern, leaving the
+# progress directory alone.
+expect_display_refusal() {
+  local pattern=$1
+  shift
+  export XDG_DATA_HOME=$WORK/data-$SCENARIO
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" timeout -k 5 30 "$DRILVA" "$FRENCH" \
     >"$WORK/$SCENARIO.stdout" 2>"$WORK/$SCENARIO.stderr" </dev/null
   STATUS=$?
   expect_status 1
   local lines
   lines=$(wc -l <"$WORK/$SCENARIO.stderr")
   [ "$lines" -eq 1 ] || fail "standard error holds $lines lines, expected one"
-  grep -q '^drilva: .*display' "$WORK/$SCENARIO.stderr" ||
-    fail "the line does not say that there is no display: $(cat "$WORK/$SCENARIO.stderr")"
+  grep -q "$pattern" "$WORK/$SCENARIO.stderr" ||
+    fail "the line does not say why: $(cat "$WORK/$SCENARIO.stderr")"
   [ ! -s "$WORK/$SCENARIO.stdout" ] || fail "standard output should be empty"
   [ ! -e "$XDG_DATA_HOME/drilva" ] || fail "a run without a display touched the progress directory"
 }
 
-# A display that is named but not there: the same one line and status 1, not a crash.
+# No display at all: one line on standard error, status 1.
+scenario_no_display() {
+  expect_display_refusal '^drilva: .*display' -u DISPLAY
+}
+
+# A display that is named but not there: the same, not a crash.
 scenario_unreachable_display() {
-  export XDG_DATA_HOME=$WORK/data-unreachable
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:1999 timeout -k 5 30 "$DRILVA" "$FRENCH" \
-    >"$WORK/$SCENARIO.stdout" 2>"$WORK/$SCENARIO.stderr" </dev/null
-  STATUS=$?
-  expect_status 1
-  local lines
-  lines=$(wc -l <"$WORK/$SCENARIO.stderr")
-  [ "$lines" -eq 1 ] || fail "standard error holds $lines lines, expected one"
-  grep -q '^drilva: the display cannot be opened' "$WORK/$SCENARIO.stderr" ||
-    fail "the line does not say that the display cannot be opened: $(cat "$WORK/$SCENARIO.stderr")"
-  [ ! -e "$XDG_DATA_HOME/drilva" ] || fail "a run without a display touched the progress directory"
+  expect_display_refusal '^drilva: the display cannot be opened' DISPLAY=:1999
 }
 
 # ---------------------------------------------------------------------------
