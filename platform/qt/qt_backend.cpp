@@ -255,7 +255,14 @@ void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::st
   const MeasuredFont& measured = Measured(font);
   const TextMetrics& m = measured.metrics;
   const QRect box(x, y, static_cast<int>(bytes.size()) * m.averageWidth, m.height);
-  canvas->DrawText(box, text, measured.font, measured.ascent);
+  // A two-byte character whose glyph is narrower than its two cells (Cyrillic in
+  // the Japanese fonts) is centred in them, as a full-width glyph would fill them.
+  int indent = 0;
+  if (bytes.size() == 2) {
+    const int advance = QFontMetrics(measured.font).horizontalAdvance(text);
+    if (advance < box.width()) indent = (box.width() - advance) / 2;
+  }
+  canvas->DrawText(box, text, measured.font, measured.ascent, indent);
 }
 
 void QtBackend::FillWhite(WindowId id, const Rect& rect) {

@@ -110,14 +110,15 @@ void CanvasWindow::FillWhite(const QRect& rect) {
   update(rect);
 }
 
-void CanvasWindow::DrawText(const QRect& box, const QString& text, const QFont& font, int ascent) {
+void CanvasWindow::DrawText(const QRect& box, const QString& text, const QFont& font, int ascent,
+                            int indent) {
   EnsureImage();
   QPainter painter(&image_);
   painter.setClipRect(box);
   painter.fillRect(box, Qt::white);
   painter.setFont(font);
   painter.setPen(Qt::black);
-  painter.drawText(QPoint(box.left(), box.top() + ascent), text);
+  painter.drawText(QPoint(box.left() + indent, box.top() + ascent), text);
   update(box);
 }
 

@@ -49,7 +49,9 @@ class CanvasWindow : public QWidget {
 
   void FillWhite(const QRect& rect);
   // Fills the box white and draws the text in black with its top-left corner at the box's.
-  void DrawText(const QRect& box, const QString& text, const QFont& font, int ascent);
+  // Fills the box white and draws the text in it, indent pixels from its left edge.
+  void DrawText(const QRect& box, const QString& text, const QFont& font, int ascent,
+                int indent = 0);
 
   void CreateCaret(int width, int height);
   void SetCaretPos(int x, int y);

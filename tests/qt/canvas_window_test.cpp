@@ -270,3 +270,16 @@ TEST_F(CanvasWindowTest, TerminalClientHoldsFortyByFourteenCells) {
 }
 
 }  // namespace
+
+TEST_F(CanvasWindowTest, ANarrowGlyphOfAPairIsCentredInItsTwoCells) {
+  MakeWindow();
+  platform::DrawContext context(window);
+  context.SelectDefaultFont();
+  const int width = context.Metrics().averageWidth;
+  const int x = 50;
+  context.TextOut(x, 30, Bytes({0x84, 0x70}));  // Cyrillic а: narrower than two cells
+  QRect ink = InkBounds(Image(), Image().rect());
+  ASSERT_FALSE(ink.isEmpty());
+  const double inkCentre = ink.left() + ink.width() / 2.0;
+  EXPECT_NEAR(inkCentre, x + width, 2.5);  // the middle of the two cells
+}
