@@ -243,3 +243,28 @@ TEST_F(StartupTest, AProgressFileThatCannotBeCreatedEndsStartUpWithAReason) {
   ASSERT_EQ(backend().MessageBoxes().size(), 1u);
   EXPECT_FALSE(backend().StderrLines().empty());
 }
+
+TEST_F(StartupTest, EverySampleTableIsAcceptedWithItsLanguage) {
+  struct Case {
+    const char* file;
+    const char* title;
+  } cases[] = {
+      {"fkatuyou.txt", "フランス語"},   {"ikatuyou.txt", "イタリア語"},
+      {"skatuyou.txt", "スペイン語"},   {"pkatuyou.txt", "ポルトガル語"},
+      {"dkatuyou.txt", "ドイツ語"},     {"ekatuyou.txt", "アングロサクソン語"},
+      {"rkatuyou.txt", "ロシア語"},     {"french-utf8.txt", "フランス語"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+    bool dialogShown = false;
+    backend().Call([&] { dialogShown = backend().FindByTitle(c.title) != platform::kNoWindow; });
+    backend().DialogEscape();
+    auto result = RunDrilva(testsupport::SourcePath(std::string("samples/") + c.file));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(backend().MessageBoxes().empty());
+    EXPECT_FALSE(backend().ScriptExhausted());
+  }
+}
