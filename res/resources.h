@@ -2,7 +2,9 @@
 // Texts are UTF-8; where a caller counts bytes of a text it converts it first.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -14,6 +16,15 @@ constexpr int kIdsTableUnsuitable = 121;
 constexpr int kIdsHint = 122;
 constexpr int kIdsMacEncoding = 123;
 constexpr int kIdsAboutMenu = 201;
+// Why a table file is refused (%1: its path).
+constexpr int kIdsTableIsDirectory = 131;
+constexpr int kIdsTableNotRegular = 132;
+constexpr int kIdsTableNoPermission = 133;
+constexpr int kIdsTableNoMemory = 134;
+constexpr int kIdsTableTooLarge = 135;
+constexpr int kIdsTableBadUtf8 = 136;      // %2 line, %3 byte offset, %4 the byte in hex
+constexpr int kIdsTableCannotOpen = 137;   // %2 the system's reason
+constexpr int kIdsTableRExtension = 138;
 // The framework's own message for a field that needs a whole number.
 constexpr int kIdsPromptInteger = 61704;
 
@@ -29,6 +40,8 @@ constexpr unsigned kIdmAboutBox = 16;
 
 // The string with this id; empty when there is none.
 std::string LoadString(int id);
+// The string with %1, %2, ... replaced by the arguments in order.
+std::string FormatString(int id, std::initializer_list<std::string_view> arguments);
 
 const platform::DialogTemplate& StartDialogTemplate();
 const platform::DialogTemplate& AboutDialogTemplate();

@@ -22,11 +22,34 @@ std::string LoadString(int id) {
       {122, "どうしてもわからなければ、? を文字数分タイプしてください。"},
       {123, "[ %1 ] は文字コードが、Macintoshのコードで不適切です。"
             "WindowsのANSIコードを変換してからお使いください。 "},
+      {131, "活用表 [ %1 ] はディレクトリです"},
+      {132, "活用表 [ %1 ] は普通のファイルではありません"},
+      {133, "活用表 [ %1 ] を読む権限がありません"},
+      {134, "活用表 [ %1 ] を読み込むメモリが足りません"},
+      {135, "活用表 [ %1 ] は活用表としては大きすぎます (64 MiB まで)"},
+      {136, "活用表 [ %1 ] の %2 行目 (バイトオフセット %3) に UTF-8 として正しくないバイト 0x%4 があります"},
+      {137, "活用表 [ %1 ] を開けません (%2)"},
+      {138, "活用表 [ %1 ] は拡張子が r で始まるため、活用表として開きません"},
       {201, "ﾊﾞｰｼﾞｮﾝ情報(Drilva) (&A)..."},
       {kIdsPromptInteger, "整数を入力してください。"},
   };
   auto it = kStrings.find(id);
   return it == kStrings.end() ? std::string() : it->second;
+}
+
+std::string FormatString(int id, std::initializer_list<std::string_view> arguments) {
+  const std::string text = LoadString(id);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : 9;
+    if (text[i] == '%' && n < arguments.size()) {
+      out += arguments.begin()[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace res

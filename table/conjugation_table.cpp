@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "res/resources.h"
 
 namespace drilva {
 
@@ -249,28 +250,68 @@ class TextSource : public TableSource {
   std::size_t offset_ = 0;
 };
 
-// A path whose first '.' is followed by a lower-case 'r' is never opened.
+// A file whose name's first '.' is followed by a lower-case 'r' is never opened
+// (a word processor's document such as .rtf, not a plain table). Only the file
+// name counts: a directory such as my.rep/ holds tables like any other.
 bool IsNeverOpened(std::string_view path) {
-  std::size_t dot = path.find('.');
-  return dot != std::string_view::npos && dot + 1 < path.size() && path[dot + 1] == 'r';
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find('.');
+  return dot != std::string_view::npos && dot + 1 < name.size() && name[dot + 1] == 'r';
 }
 
-// Opens a regular file for reading; -1 for anything else. O_NONBLOCK keeps a FIFO
-// from blocking the open before it can be refused.
+// The largest table file read: far above any real table (2040 cells), low
+// enough that a wrong file is refused at once instead of being read whole.
+constexpr std::uintmax_t kMaxTableFileSize = 64u * 1024 * 1024;
+
+// The path as UTF-8 for a message; bytes that are not UTF-8 become U+FFFD.
+std::string PathForMessage(std::string_view path) {
+  if (platform::IsValidUtf8(path)) return std::string(path);
+  std::string out;
+  for (std::size_t pos = 0; pos < path.size();) platform::AppendUtf8(out, platform::DecodeUtf8(path, pos));
+  return out;
+}
+
+// Why a file cannot be read as a table, in the words of the message box.
+std::string OpenFailureReason(const char* path, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "";  // start-up's own "not found" says it
+    case EACCES:
+    case EPERM:
+      return res::FormatString(res::kIdsTableNoPermission, {PathForMessage(path)});
+    case ENOMEM:
+      return res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
+    default:
+      return res::FormatString(res::kIdsTableCannotOpen, {PathForMessage(path), std::strerror(error)});
+  }
+}
+
+// Opens a regular file for reading; -1 for anything else, with the reason set.
+// O_NONBLOCK keeps a FIFO from blocking the open before it can be refused.
 int OpenRegularFile(const char* path, std::size_t& size) {
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uintmax_t>(st.st_size) >
-          std::numeric_limits<std::size_t>::max() - kBufferSlack) {
-    close(fd);
+  if (fd < 0) {
+    g_loadFailureReason = OpenFailureReason(path, errno);
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  size = static_cast<std::size_t>(st.st_size);
-  return fd;
+  struct stat st {};
+  int refusal = 0;
+  if (fstat(fd, &st) != 0) g_loadFailureReason = OpenFailureReason(path, errno);
+  else if (S_ISDIR(st.st_mode)) refusal = res::kIdsTableIsDirectory;
+  else if (!S_ISREG(st.st_mode)) refusal = res::kIdsTableNotRegular;
+  else if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxTableFileSize)
+    refusal = res::kIdsTableTooLarge;
+  else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+  }
+  if (refusal != 0) g_loadFailureReason = res::FormatString(refusal, {PathForMessage(path)});
+  close(fd);
+  return -1;
 }
 
 // The length of the prefix of text that ends on a UTF-8 character boundary, so a
@@ -355,19 +396,45 @@ bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
   });
 }
 
-// Whether every character of text is valid UTF-8; clears ascii at a byte beyond
-// ASCII. ASCII runs are valid as they stand; only the other runs need decoding.
-bool ScanUtf8Text(std::string_view text, bool& ascii) {
-  return ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t) {
+// What the UTF-8 test has seen of a file so far.
+struct Utf8Scan {
+  bool ascii = true;                  // no byte of 0x80 or above
+  bool byteOrderMark = false;         // the file begins with EF BB BF
+  std::size_t sequences = 0;          // valid sequences of two to four bytes
+  std::size_t invalid = 0;            // bytes that begin no valid sequence
+  std::size_t firstInvalid = 0;       // file offset of the first of them
+  unsigned char firstInvalidByte = 0;
+};
+
+// Counts the valid and the invalid UTF-8 sequences of text, which begins at
+// file offset base. ASCII runs are valid as they stand; only the others are decoded.
+void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
+  ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t at) {
     if (isAscii) return true;
-    ascii = false;
-    return platform::IsValidUtf8(run);
+    scan.ascii = false;
+    if (platform::IsValidUtf8(run)) {  // the common case: count whole characters
+      for (char c : run) scan.sequences += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return true;
+    }
+    for (std::size_t pos = 0; pos < run.size();) {
+      const std::size_t start = pos;
+      const char32_t character = platform::DecodeUtf8(run, pos);
+      if (character != 0xFFFD || pos - start == 3) {
+        ++scan.sequences;
+        continue;
+      }
+      if (scan.invalid++ == 0) {
+        scan.firstInvalid = base + at + start;
+        scan.firstInvalidByte = static_cast<unsigned char>(run[start]);
+      }
+    }
+    return true;
   });
 }
 
 // The table file, tested for UTF-8 on the way: the reader takes its bytes as
-// they are while this source watches whether the first size bytes make a UTF-8
-// table, so the file is read once unless it must be converted.
+// they are while this source counts the UTF-8 sequences of the first size
+// bytes, so the file is read once unless it must be converted.
 class ScanningFileSource : public FileSource {
  public:
   ScanningFileSource(int fd, std::size_t size) : FileSource(fd, size), fd_(fd), left_(size) {}
@@ -381,7 +448,7 @@ class ScanningFileSource : public FileSource {
   // Reads and tests what the reader left of the first size bytes.
   void ScanRest() {
     std::array<unsigned char, kBlockSize> block{};
-    while (valid_ && left_ > 0) {
+    while (left_ > 0) {
       long n = ReadFully(fd_, block.data(), std::min(left_, kBlockSize));
       if (n <= 0) break;
       Scan(block.data(), static_cast<std::size_t>(n));
@@ -389,14 +456,23 @@ class ScanningFileSource : public FileSource {
   }
 
   // Valid UTF-8 with some byte beyond ASCII: the table must be read converted.
-  bool IsUtf8Table() const { return valid_ && !ascii_ && carried_.empty(); }
+  bool IsUtf8Table() const { return scan_.invalid == 0 && !scan_.ascii && carried_.empty(); }
+  // Meant as UTF-8 (a byte-order mark, or more valid sequences than bad bytes)
+  // but not valid: read as Windows-1252 its accented answers could not be typed.
+  bool IsBrokenUtf8() const {
+    return scan_.invalid > 0 && (scan_.byteOrderMark || scan_.sequences > scan_.invalid);
+  }
+  const Utf8Scan& Result() const { return scan_; }
 
  private:
   void Scan(const unsigned char* data, std::size_t n) {
-    if (!valid_ || left_ == 0) return;
+    if (left_ == 0) return;
     n = std::min(n, left_);
     left_ -= n;
     std::string_view text(reinterpret_cast<const char*>(data), n);
+    if (scanned_ == 0) scan_.byteOrderMark = text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    const std::size_t base = scanned_ - carried_.size();
+    scanned_ += n;
     std::string joined;
     if (!carried_.empty()) {
       joined = carried_;
@@ -405,27 +481,16 @@ class ScanningFileSource : public FileSource {
     }
     // A sequence cut by the end of the block is judged with the next block.
     std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
-    if (!ScanUtf8Text(text.substr(0, complete), ascii_)) {
-      valid_ = false;
-      return;
-    }
+    ScanUtf8Text(text.substr(0, complete), base, scan_);
     carried_.assign(text.substr(complete));
   }
 
   int fd_;
-  std::size_t left_;     // bytes of the first size not tested yet
-  bool valid_ = true;    // every byte tested belongs to a valid UTF-8 sequence
-  bool ascii_ = true;    // no byte of 0x80 or above so far
-  std::string carried_;  // the start of a sequence cut by the end of the last block
+  std::size_t left_;         // bytes of the first size not tested yet
+  std::size_t scanned_ = 0;  // bytes of the file handed to Scan so far
+  Utf8Scan scan_;
+  std::string carried_;      // the start of a sequence cut by the end of the last block
 };
-
-// The path as UTF-8 for a message; bytes that are not UTF-8 become U+FFFD.
-std::string PathForMessage(std::string_view path) {
-  if (platform::IsValidUtf8(path)) return std::string(path);
-  std::string out;
-  for (std::size_t pos = 0; pos < path.size();) platform::AppendUtf8(out, platform::DecodeUtf8(path, pos));
-  return out;
-}
 
 // The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
 int LineOfOffset(std::string_view text, std::size_t offset) {
@@ -451,6 +516,18 @@ std::string UnmappableMessage(std::string_view path, std::string_view text, char
   return "活用表 [ " + PathForMessage(path) + " ] の " +
          std::to_string(LineOfOffset(text, offset)) + " 行目に使えない文字" + shown + "(" +
          code.data() + ") があります";
+}
+
+// The first bad byte of a file meant as UTF-8, by its line and byte offset.
+std::string BrokenUtf8Message(int fd, const char* path, const Utf8Scan& scan) {
+  std::string before(scan.firstInvalid, '\0');
+  const long n = pread(fd, before.data(), before.size(), 0);
+  before.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::array<char, 4> hex{};
+  std::snprintf(hex.data(), hex.size(), "%02X", scan.firstInvalidByte);
+  return res::FormatString(res::kIdsTableBadUtf8,
+                           {PathForMessage(path), std::to_string(LineOfOffset(before, before.size())),
+                            std::to_string(scan.firstInvalid), hex.data()});
 }
 
 // Reads a whole UTF-8 file and converts it to table bytes; false (with the
@@ -548,14 +625,26 @@ bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
 bool LoadConjugationTable(const char* path) {
   g_loadFailureReason.clear();
   if (g_table.cellCount != 0) return true;
-  if (path == nullptr || IsNeverOpened(path)) return false;
+  if (path == nullptr) return false;
+  if (IsNeverOpened(path)) {
+    g_loadFailureReason = res::FormatString(res::kIdsTableRExtension, {PathForMessage(path)});
+    return false;
+  }
   std::size_t size = 0;
   UniqueFd fd(OpenRegularFile(path, size));
   if (fd.get() < 0) return false;
   try {
     ScanningFileSource file(fd.get(), size);
-    if (!ReadConjugationTable(file, size)) return false;
+    if (!ReadConjugationTable(file, size)) {
+      g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
+      return false;
+    }
     file.ScanRest();
+    if (file.IsBrokenUtf8()) {
+      g_loadFailureReason = BrokenUtf8Message(fd.get(), path, file.Result());
+      FreeConjugationTable();
+      return false;
+    }
     if (!file.IsUtf8Table()) return true;
     // A UTF-8 table is read again in the byte form; that never grows, so the
     // buffer sized from the file still holds it.
@@ -568,6 +657,7 @@ bool LoadConjugationTable(const char* path) {
     return ReadConjugationTable(text, size);
   } catch (const std::bad_alloc&) {
     FreeConjugationTable();  // nothing half read stays behind
+    g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
     return false;
   }
 }

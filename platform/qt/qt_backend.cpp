@@ -325,6 +325,7 @@ void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::strin
   if (!qApp) return;
   QMessageBox box(BoxIcon(icon), FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   NativeWidget(owner));
+  box.setTextFormat(Qt::PlainText);  // file names and other outside text are never markup
   box.setWindowIcon(AppIcon());
   box.exec();
 }

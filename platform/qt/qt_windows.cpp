@@ -368,7 +368,9 @@ QWidget* DialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup*& grou
     }
     case ControlKind::Label:
     default: {
-      auto* label = new QLabel(text, this);
+      auto* label = new QLabel(this);
+      label->setTextFormat(Qt::PlainText);  // a text from outside is never markup
+      label->setText(text);
       label->setFocusPolicy(Qt::NoFocus);
       if (text.contains(QLatin1Char('&'))) {
         labels_[label] = items_.size();

@@ -196,7 +196,7 @@ TEST_F(StartupTest, BadInputEndsWithAClearMessage) {
     std::string bytes;
     std::string message;  // with {dir} for the test's directory
   } cases[] = {
-      {"a directory", nullptr, "", "活用表 [ {dir}/dir.txt ] が見つかりません"},
+      {"a directory", nullptr, "", "活用表 [ {dir}/dir.txt ] はディレクトリです"},
       {"random bytes", "random.txt", binary, "[ random.txt" + unsuitable},
       {"NUL bytes", "nul.txt", std::string("avoir,\0\0,x,\r\n", 14), "[ nul.txt" + unsuitable},
   };

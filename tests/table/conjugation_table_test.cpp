@@ -3,9 +3,13 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -124,37 +128,127 @@ TEST_F(TableTest, ReadingStopsAfter2040Cells) {
   ExpectSentinelRow();
 }
 
-TEST_F(TableTest, PathsWhoseFirstDotIsFollowedByRAreNeverOpened) {
+// Only the file name's first '.' counts: a directory name with ".r" is no reason.
+TEST_F(TableTest, FileNamesWhoseFirstDotIsFollowedByRAreNeverOpened) {
   struct PathCase {
     const char* name;
     bool loads;
   };
-  const PathCase cases[] = {
-      {"table.rus", false}, {"table.r", false}, {"table.Rus", true}, {"table.txt.r", true}};
+  const PathCase cases[] = {{"table.rus", false},   {"table.r", false},
+                            {"table.Rus", true},    {"table.txt.r", true},
+                            {"my.rep/table.txt", true}, {"my.rep/table.rtf", false},
+                            {"my.txt/.rc", false}};
+  ASSERT_EQ(mkdir(temp().File("my.rep").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(temp().File("my.txt").c_str(), 0700), 0);
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
     FreeConjugationTable();
     const std::string path = temp().Write(c.name, "a,b,\n");
     EXPECT_EQ(LoadConjugationTable(path.c_str()), c.loads);
     EXPECT_EQ(g_table.cellCount, c.loads ? 2 : 0);
-    EXPECT_EQ(LoadFailureReason(), "");
+    EXPECT_EQ(LoadFailureReason(),
+              c.loads ? "" : "活用表 [ " + path + " ] は拡張子が r で始まるため、活用表として開きません");
   }
 }
 
-TEST_F(TableTest, RefusesWhatIsNotARegularFile) {
+// Runs body in a child process, without root's right to read every file when
+// the tests run as root; the child's exit status is what body returns.
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_F(TableTest, RefusalsSayWhyTheFileCannotBeRead) {
   const std::string fifo = temp().File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string missing = temp().File("missing");
-  for (const std::string& path : {missing, temp().path(), std::string("/dev/null"), fifo}) {
-    SCOPED_TRACE(path);
+  struct RefusalCase {
+    std::string path;
+    std::string reason;  // "" : start-up says "not found"
+  };
+  const RefusalCase cases[] = {
+      {temp().File("missing"), ""},
+      {temp().File("missing/t.txt"), ""},
+      {temp().Write("plain", "x") + "/t.txt", ""},  // a file where a directory should be
+      {temp().path(), "活用表 [ " + temp().path() + " ] はディレクトリです"},
+      {"/dev/null", "活用表 [ /dev/null ] は普通のファイルではありません"},
+      {fifo, "活用表 [ " + fifo + " ] は普通のファイルではありません"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.path);
     alarm(10);  // opening a FIFO must not wait for a writer
-    EXPECT_FALSE(LoadConjugationTable(path.c_str()));
+    EXPECT_FALSE(LoadConjugationTable(c.path.c_str()));
     alarm(0);
     EXPECT_EQ(g_table.cellCount, 0);
     EXPECT_EQ(g_table.textBuffer, nullptr);
-    EXPECT_EQ(LoadFailureReason(), "");
+    EXPECT_EQ(LoadFailureReason(), c.reason);
   }
   EXPECT_FALSE(LoadConjugationTable(nullptr));
+}
+
+TEST_F(TableTest, AFileWithoutReadPermissionIsRefusedForThat) {
+  ASSERT_EQ(chmod(temp().path().c_str(), 0755), 0);
+  const std::string path = temp().Write("locked.txt", "a,b,\n");
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+  const std::string expected = "活用表 [ " + path + " ] を読む権限がありません";
+  EXPECT_EQ(RunUnprivileged([&] {
+              return !LoadConjugationTable(path.c_str()) && LoadFailureReason() == expected ? 0 : 1;
+            }),
+            0);
+}
+
+// A file over 64 MiB is refused from its size, before anything is read.
+TEST_F(TableTest, AFileOver64MiBIsRefusedAtOnce) {
+  const std::string path = temp().File("huge.txt");
+  for (off_t size : {off_t{64} << 20, (off_t{64} << 20) + 1, off_t{8} << 30}) {
+    SCOPED_TRACE(size);
+    FreeConjugationTable();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);  // sparse: no disk space used
+    close(fd);
+    const bool fits = size <= (off_t{64} << 20);
+    EXPECT_EQ(LoadConjugationTable(path.c_str()), fits);
+    EXPECT_EQ(LoadFailureReason(),
+              fits ? "" : "活用表 [ " + path + " ] は活用表としては大きすぎます (64 MiB まで)");
+    EXPECT_EQ(TableBufferSize(), fits ? static_cast<std::size_t>(size) + 65 : 0u);
+  }
+  unlink(path.c_str());
+}
+
+TEST_F(TableTest, AFailedAllocationIsRefusedForLackOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  const std::string path = temp().File("big.txt");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 48 << 20), 0);
+  close(fd);
+  const std::string expected = "活用表 [ " + path + " ] を読み込むメモリが足りません";
+  const pid_t child = fork();
+  if (child == 0) {
+    // Room for the test itself, not for a buffer of 48 MiB.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16 << 20);
+    const struct rlimit rl = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
+    const bool loaded = LoadConjugationTable(path.c_str());
+    _exit(!loaded && LoadFailureReason() == expected && g_table.textBuffer == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Without the limit the same file loads.
+  EXPECT_TRUE(LoadConjugationTable(path.c_str()));
+#endif
 }
 
 TEST_F(TableTest, EmptyFileLoadsWithoutCells) {
@@ -282,6 +376,44 @@ TEST_F(TableTest, Utf8CharacterWithoutByteFormRefusesTheTable) {
   // The next load starts with no reason left over.
   EXPECT_TRUE(LoadBytes("a,b,\n", "good.txt"));
   EXPECT_EQ(LoadFailureReason(), "");
+}
+
+// A file meant as UTF-8 (a byte-order mark, or more valid sequences than bad
+// bytes) with a bad byte is refused at that byte; Windows-1252 and Shift_JIS
+// tables, whose bytes rarely form UTF-8, are read as they are.
+TEST_F(TableTest, BrokenUtf8IsRefusedAtItsFirstBadByte) {
+  struct BrokenCase {
+    const char* name;
+    std::string contents;
+    int line;             // 0: the table loads
+    std::size_t offset;
+    const char* byte;
+  };
+  const std::string far(5000, 'x');
+  const BrokenCase cases[] = {
+      {"one Windows-1252 letter among UTF-8", "présent,x,\nêtre,y,\nfa\xE9t,z,\n", 3, 23, "E9"},
+      {"CR LF and CR line ends", "é,\r\nê,\rà,\r\n\xFF,ü,\n", 4, 14, "FF"},
+      {"a lead byte without its continuation", "é,ê,à,\xE3\x81,\n", 1, 9, "E3"},
+      {"a bad byte in a later block", "é,ê,\n" + far + "\x80,\n", 2, 7 + far.size(), "80"},
+      {"Windows-1252 after a byte-order mark", "\xEF\xBB\xBF" "caf\xE9,\n", 1, 6, "E9"},
+      {"Windows-1252 alone", "caf\xE9,\xEAtre,na\xEF" "f,\n", 0, 0, ""},
+      {"more bad bytes than good sequences", "é,\xE9,\xE8,\n", 0, 0, ""},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    EXPECT_EQ(LoadBytes(c.contents), c.line == 0);
+    if (c.line == 0) {
+      EXPECT_EQ(LoadFailureReason(), "");
+      EXPECT_EQ(TableBufferSize(), c.contents.size() + 65);
+      continue;
+    }
+    EXPECT_EQ(LoadFailureReason(), "活用表 [ " + lastPath() + " ] の " + std::to_string(c.line) +
+                                       " 行目 (バイトオフセット " + std::to_string(c.offset) +
+                                       ") に UTF-8 として正しくないバイト 0x" + c.byte + " があります");
+    EXPECT_EQ(g_table.textBuffer, nullptr);
+    EXPECT_EQ(g_table.cellCount, 0);
+  }
 }
 
 TEST_F(TableTest, LoadsOnceUntilFreedThenLoadsAnother) {
