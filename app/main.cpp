@@ -6,14 +6,35 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/drill_app.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/startup.h"
 
 int main(int argc, char** argv) {
+  std::string name = platform::qt::ApplicationNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
+  if (name.empty()) name = "drilva";
+
+  // The program's own options come first: they need no display. What is not
+  // ours (Qt's options, the table path) goes on to QApplication in its order.
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  drilva::ParsedCommandLine options = drilva::ParseCommandLine(arguments);
+  if (options.outcome != drilva::ParsedCommandLine::Outcome::RunProgram) {
+    int status = drilva::RunCommandLine(options, {name, std::cout, std::cerr});
+    std::cout.flush();
+    return status;
+  }
+  std::vector<char*> qtArguments{argc > 0 ? argv[0] : const_cast<char*>("drilva")};
+  for (std::string& argument : options.passedOn) qtArguments.push_back(argument.data());
+  qtArguments.push_back(nullptr);
+  argc = static_cast<int>(qtArguments.size()) - 1;
+  argv = qtArguments.data();
+
   // Without a display QApplication would abort: say so plainly instead.
   if (!platform::qt::HasDisplayOrPlatform(argc, argv, [](const char* n) { return std::getenv(n); })) {
     std::fputs("drilva: no display found (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
@@ -37,8 +58,7 @@ int main(int argc, char** argv) {
   // Qt set the user's locale, which window titles need; numbers are read in the C locale.
   std::setlocale(LC_NUMERIC, "C");
 
-  std::string name = platform::qt::ApplicationNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
-  platform::SetApplicationName(name.empty() ? "drilva" : name);
+  platform::SetApplicationName(name);
   platform::qt::QtBackend backend;
   platform::InstallBackend(&backend);
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The program's own options work without a display, and Qt's still reach Qt.
+# Usage: command_line.sh DRILVA VERSION
+set -uo pipefail
+export LC_ALL=C.UTF-8
+DRILVA=${1:?program} VERSION=${2:?version}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-cli.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "command_line: $*" >&2; failures=$((failures + 1)); }
+
+# Runs the program with no display at all; sets status, out and err.
+run_without_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$DRILVA" "$@" >"$WORK/out" 2>"$WORK/err"
+  status=$?
+  out=$(cat "$WORK/out") err=$(cat "$WORK/err")
+}
+
+run_without_display --version
+[ "$status" -eq 0 ] || fail "--version: status $status"
+[ "$out" = "drilva $VERSION" ] || fail "--version printed '$out'"
+[ -z "$err" ] || fail "--version wrote to standard error: $err"
+
+run_without_display --help
+[ "$status" -eq 0 ] || fail "--help: status $status"
+case "$out" in "usage: drilva "*"--help"*) ;; *) fail "--help printed '$out'" ;; esac
+[ -z "$err" ] || fail "--help wrote to standard error: $err"
+
+run_without_display --no-such-option table.txt
+[ "$status" -eq 2 ] || fail "unknown option: status $status"
+[ -z "$out" ] || fail "unknown option wrote to standard output: $out"
+grep -q "^drilva: unknown option '--no-such-option'$" "$WORK/err" || fail "unknown option: $err"
+grep -q '^usage: drilva ' "$WORK/err" || fail "unknown option gave no usage line: $err"
+
+# Anything else still needs a display, and says so.
+run_without_display -x table.txt
+[ "$status" -eq 1 ] || fail "no display: status $status"
+case "$err" in *"no display found"*) ;; *) fail "no display: $err" ;; esac
+
+# Qt's own options, with one dash or two, still reach Qt: it tries the platform
+# they name (and fails on this one) instead of the program finding no display.
+for option in -platform --platform; do
+  run_without_display "$option" no-such-platform table.txt
+  [ "$status" -eq 1 ] || fail "$option: status $status"
+  case "$err" in *"the display cannot be opened"*) ;; *) fail "$option did not reach Qt: $err" ;; esac
+done
+
+[ "$failures" -eq 0 ] && echo "command_line: all checks passed"
+exit $((failures > 0))
