@@ -54,6 +54,11 @@ std::string BuildTitle() {
   return language + platform::BytesToUtf8(suffix, platform::Charset::Default);
 }
 
+// Whether a start number is a verb row of the table (row 0 is the header row).
+bool NamesAVerb(std::int16_t startNumber) {
+  return startNumber >= 1 && startNumber < g_table.rowCount();
+}
+
 }  // namespace
 
 std::string LongFileName(const char* path) {
@@ -90,6 +95,8 @@ void CStartDialog::DoDataExchange(platform::DataExchange& dx) {
 }
 
 bool CStartDialog::OnInitDialog() {
+  // A stored number that the table no longer reaches is shown as 1, with a beep.
+  BringBackToOne();
   Dialog::OnInitDialog();
   std::string about = res::LoadString(res::kIdsAboutMenu);
   if (!about.empty()) AppendMenuItem(res::kIdmAboutBox, about);
@@ -125,17 +132,25 @@ void CStartDialog::OnOrderForward() { g_orderLetter = 's'; }
 void CStartDialog::OnOrderReverse() { g_orderLetter = 'b'; }
 void CStartDialog::OnOrderRandom() { g_orderLetter = 'r'; }
 
+bool CStartDialog::BringBackToOne() {
+  if (NamesAVerb(m_startNumber)) return false;
+  platform::Beep();
+  m_startNumber = 1;
+  return true;
+}
+
 void CStartDialog::OnChangeStartNumber() {
   if (!UpdateData(true)) return;
-  if (m_startNumber >= g_table.rowCount()) {
-    platform::Beep();
-    m_startNumber = 1;
-    UpdateData(false);
-  }
+  if (BringBackToOne()) UpdateData(false);
 }
 
 void CStartDialog::OnOK() {
   if (!UpdateData(true)) return;
+  // A lesson that would ask nothing is never run.
+  if (BringBackToOne()) {
+    UpdateData(false);
+    return;
+  }
   if (BuildOrder(g_lessonOrder.data(), kLessonVerbs, g_orderLetter, m_startNumber) != 1) return;
   if (!g_terminal) {
     g_terminal = new CTerminalWnd;

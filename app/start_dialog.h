@@ -25,6 +25,8 @@ class CStartDialog : public platform::Dialog {
   void OnOrderReverse();
   void OnOrderRandom();
   void OnChangeStartNumber();
+  // A start number that names no verb becomes 1, with a beep; true when it did.
+  bool BringBackToOne();
 
   std::int16_t m_startNumber = 1;  // exchanged with control 1010
   int m_orderIndex = 0;            // 0 forward, 1 reverse, 2 random

@@ -35,11 +35,12 @@ void FillLabels(PersonLabels& labels) {
   }
 }
 
-// True when the order entry names no verb row that can be asked.
-bool EndsTheVerbs(int entry) {
-  if (entry < 0) return true;
-  int row = entry + 1;
-  if (row * g_table.columnCount >= g_table.cellCount + g_table.columnCount) return true;
+// True when the order entry lies past the table's last verb row: near the end of
+// the table a lesson asks the verbs of its order that exist and skips the others.
+bool PastTheLastVerb(int entry) { return entry + 1 >= g_table.rowCount(); }
+
+// A verb row whose verb cell is empty ends the lesson's verbs.
+bool HasNoVerb(int row) {
   const char* verb = TableCell(row, 0);
   return verb[0] == '\0' || verb[0] == '\n';
 }
@@ -65,11 +66,14 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
   PersonLabels labels;
   FillLabels(labels);
   int points = 0;
+  int asked = 0;  // verbs shown; the lesson is scored over these
   g_orderPosition = 0;
   for (;;) {
     int entry = order[g_orderPosition++];
-    if (EndsTheVerbs(entry)) break;
+    if (entry < 0) break;  // the terminator
+    if (PastTheLastVerb(entry)) continue;
     int row = entry + 1;
+    if (HasNoVerb(row)) break;
     char line[kVerbLineSize];
     BuildVerbLine(row, line, kVerbLineSize);
     bool retried = false;
@@ -81,10 +85,12 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
       if (errors != kRepeatVerb) break;
       retried = true;
     }
+    ++asked;
     if (!retried && errors < 10) points += kPointsPerVerb - errors;
   }
-  ShowScore(points, kLessonVerbs * kPointsPerVerb);
-  percent = points * 100 / (kLessonVerbs * kPointsPerVerb);
+  // Out of 100 however many verbs were left, so that the end of a table can be passed.
+  percent = asked > 0 ? points * 100 / (asked * kPointsPerVerb) : 0;
+  ShowScore(percent, 100);
   return 1;
 }
 

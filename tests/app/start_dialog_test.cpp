@@ -263,8 +263,8 @@ TEST_F(StartDialogTest, EditingTheStartNumberBoundsItAndAsksForAnInteger) {
       {"one box per change", true, "bc", "abc", 0, 2},
       {"beyond 16 bits", false, "40000", "40000", 0, 1},
       {"the largest 16-bit number", false, "32767", "1", 1, 0},
-      {"zero is kept", false, "0", "0", 0, 0},
-      {"a negative number is kept", false, "-3", "-3", 0, 0},
+      {"zero beeps and shows 1", false, "0", "1", 1, 0},
+      {"a negative number beeps and shows 1", false, "-3", "1", 1, 0},
   };
   struct Seen {
     std::string shown;
@@ -336,11 +336,12 @@ TEST_F(StartDialogTest, ACompletedLessonOfNinetyOrMoreMovesTheStartNumber) {
       {"100 from 6: 11 is no verb row", "6", {0, 0, 0, 0, 0}, {"v6", "v7", "v8", "v9", "v10"},
        "Score: 100", 1},
       {"100 from 5", "5", {0, 0, 0, 0, 0}, {"v5", "v6", "v7", "v8", "v9"}, "Score: 100", 10},
-      {"the last verb alone", "10", {0}, {"v10"}, "Score:  20", 10},
+      {"the last verb alone", "10", {0}, {"v10"}, "Score: 100", 1},
+      {"the last verb with one miss", "10", {1}, {"v10"}, "Score:  95", 1},
+      {"two verbs left, 87 stays", "9", {2, 3}, {"v9", "v10"}, "Score:  87", 9},
       {"89 stays", "1", {6, 5, 0, 0, 0}, {"v1", "v2", "v3", "v4", "v5"}, "Score:  89", 1},
       {"90 moves", "1", {5, 5, 0, 0, 0}, {"v1", "v2", "v3", "v4", "v5"}, "Score:  90", 6},
       {"100 moves", "1", {0, 0, 0, 0, 0}, {"v1", "v2", "v3", "v4", "v5"}, "Score: 100", 6},
-      {"0 asks nothing forward", "0", {}, {}, "Score:   0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,16 +408,18 @@ TEST_F(StartDialogTest, TheOrderButtonsSetTheOrderForEveryLaterLesson) {
   EXPECT_EQ(SavedStartNumber(), StoredNumber(1));
 }
 
-TEST_F(StartDialogTest, ReverseFromZeroAsksTheFourFirstVerbs) {
+// Reverse from 8 of 10 verbs: the order names rows 12, 11, 10, 9 and 8; the
+// lesson asks the three that exist and passes the end of the table.
+TEST_F(StartDialogTest, ReverseAtTheEndAsksTheVerbsThatExist) {
   std::string path = Table(10);
   backend().ClickButton(res::kIdcOrderReverse);
-  backend().SetControlTextAction(kStartField, "0");
-  RunLessonScript({0, 0, 0, 0});
+  backend().SetControlTextAction(kStartField, "8");
+  RunLessonScript({0, 0, 0});
   backend().DialogEscape();
   ASSERT_EQ(RunToExit(path).status, 0);
-  EXPECT_EQ(AskedVerbs(), (std::vector<std::string>{"v4", "v3", "v2", "v1"}));
-  EXPECT_EQ(StdoutCount("Score:  80"), 1);
-  EXPECT_EQ(SavedStartNumber(), StoredNumber(0));
+  EXPECT_EQ(AskedVerbs(), (std::vector<std::string>{"v10", "v9", "v8"}));
+  EXPECT_EQ(StdoutCount("Score: 100"), 1);
+  EXPECT_EQ(SavedStartNumber(), StoredNumber(1));
 }
 
 TEST_F(StartDialogTest, AnAbortedLessonLeavesTheStartNumbers) {
@@ -457,27 +460,31 @@ TEST_F(StartDialogTest, AnAbortedLessonLeavesTheStartNumbers) {
   }
 }
 
-TEST_F(StartDialogTest, AStoredStartNumberPastTheLastVerbIsKept) {
-  std::string path = Table(10);
-  StoreStartNumber(path, 15);
-  std::string shownBefore;
-  std::string shownAfter;
-  std::int16_t global = -100;
-  At([&] { shownBefore = FieldText(); });
-  RunLessonScript({});
-  At([&] {
-    shownAfter = FieldText();
-    global = drilva::g_startNumber;
-  });
-  backend().DialogEscape();
-  ASSERT_EQ(RunToExit(path).status, 0);
-  EXPECT_EQ(shownBefore, "15");
-  EXPECT_EQ(backend().Beeps(), 0);
-  EXPECT_TRUE(AskedVerbs().empty());
-  EXPECT_EQ(StdoutCount("Score:   0"), 1);
-  EXPECT_EQ(shownAfter, "15");
-  EXPECT_EQ(global, 15);
-  EXPECT_EQ(SavedStartNumber(), StoredNumber(15));
+// A stored number that the table no longer reaches (it has shrunk, or the file
+// says 0) is shown as 1 with a beep; it is saved again unchanged unless a lesson
+// from the field's 1 moves it.
+TEST_F(StartDialogTest, AStoredStartNumberThatNamesNoVerbIsShownAsOne) {
+  for (int stored : {15, 11, 0, -2}) {
+    for (bool lesson : {false, true}) {
+      SCOPED_TRACE(std::to_string(stored) + (lesson ? ", then a lesson" : ""));
+      Fresh();
+      std::string path = Table(10);
+      StoreStartNumber(path, stored);
+      std::string shown;
+      int beeps = -1;
+      At([&] {
+        shown = FieldText();
+        beeps = backend().Beeps();
+      });
+      if (lesson) RunLessonScript({0, 0, 0, 0, 0});
+      backend().DialogEscape();
+      ASSERT_EQ(RunToExit(path).status, 0);
+      EXPECT_EQ(shown, "1");
+      EXPECT_EQ(beeps, 1);
+      EXPECT_EQ(AskedVerbs().size(), lesson ? 5u : 0u);
+      EXPECT_EQ(SavedStartNumber(), StoredNumber(lesson ? 6 : stored));
+    }
+  }
 }
 
 TEST_F(StartDialogTest, EachLessonHasItsOwnTerminalTitledLikeTheDialog) {

@@ -111,7 +111,7 @@ TEST_F(AnswerTest, AttemptsAndWhatTheyLeaveOnTheScreen) {
     TearDown();
     SetUp();
     EXPECT_EQ(Lesson(c.expected, c.attempts), c.rows);
-    EXPECT_EQ(percent_, 20 - c.errors);
+    EXPECT_EQ(percent_, (20 - c.errors) * 5);  // one verb: out of 20 points
     EXPECT_EQ(backend().Beeps(), c.errors);
     EXPECT_TRUE(backend().MessageBoxes().empty());
   }
@@ -145,7 +145,7 @@ TEST_F(AnswerTest, SevenFailuresShowTheHintAndEmptyTheKeptPart) {
   for (int i = 0; i < 6; ++i) expected.push_back(kLabel + "pa");
   expected.push_back(kLabel + "parle");
   EXPECT_EQ(rows, expected);
-  EXPECT_EQ(percent_, 13);
+  EXPECT_EQ(percent_, 65);
   EXPECT_EQ(backend().Beeps(), 7);
   EXPECT_EQ(boxesBefore, 0u);
   EXPECT_EQ(boxesAfter, 1u);
@@ -196,13 +196,13 @@ TEST_F(AnswerTest, TheAnswerBufferHoldsSeventyNineBytes) {
   std::vector<std::string> rows = Lesson(full, {std::string(85, 'a') + "\r"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], kLabel + std::string(28, 'a'));  // the row shows 40 columns
-  EXPECT_EQ(percent_, 20);
+  EXPECT_EQ(percent_, 100);
   EXPECT_EQ(backend().Beeps(), 6);
 
   TearDown();
   SetUp();
   rows = Lesson(full, {std::string(40, 'a') + "x\r", std::string(45, 'a') + "\r"});
   EXPECT_EQ(rows.size(), 2u);
-  EXPECT_EQ(percent_, 19);
+  EXPECT_EQ(percent_, 95);
   EXPECT_EQ(backend().Beeps(), 7);
 }

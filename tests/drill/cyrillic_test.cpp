@@ -205,7 +205,7 @@ TEST_F(CyrillicTest, ALessonOnARussianTable) {
   EXPECT_EQ(drilva::RunLesson(drilva::g_lessonOrder.data(), drilva::kLessonVerbs, percent), 1);
   EXPECT_TRUE(backend().ScriptEmpty());
   EXPECT_FALSE(backend().ScriptExhausted());
-  EXPECT_EQ(percent, 57);
+  EXPECT_EQ(percent, 95);  // 57 points of the 60 of three verbs
   EXPECT_EQ(backend().Beeps(), 3);
 
   const char kTryAgain[] = "Try again = 'u' [q=quit]";

@@ -228,6 +228,8 @@ TEST_F(LessonTest, TryingAVerbAgainScoresNothingForIt) {
   EXPECT_EQ(Stdout(), expected);
 }
 
+// Near the end of the table a lesson asks the verbs of its order that exist, in
+// their order, and is scored over them.
 TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
   struct Case {
     const char* name;
@@ -238,9 +240,10 @@ TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
   } cases[] = {
       {"forward from 1", 1, 's', {0, 1, 2, 3, 4}, 100},
       {"reverse from 3", 3, 'b', {6, 5, 4, 3, 2}, 100},
-      {"two verbs left", 6, 0, {5, 6}, 40},
-      {"reverse from 4 starts on the sentinel row", 4, 'b', {}, 0},
-      {"reverse from 5 starts past the table", 5, 'b', {}, 0},
+      {"two verbs left", 6, 0, {5, 6}, 100},
+      {"one verb left", 7, 0, {6}, 100},
+      {"reverse from 4 passes the sentinel row", 4, 'b', {6, 5, 4, 3}, 100},
+      {"reverse from 5 passes the end", 5, 'b', {6, 5, 4}, 100},
       {"start 0 begins with the end mark", 0, 's', {}, 0},
       {"negative start", -3, 's', {}, 0},
       {"start past the table", 40, 's', {}, 0},
@@ -260,9 +263,42 @@ TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
     backend().PressEnter();
     EXPECT_EQ(Run(c.start, c.letter), 1);
     EXPECT_EQ(percent_, c.percent);
-    std::string field = c.percent == 100 ? " 100" : c.percent == 40 ? "  40" : "   0";
+    std::string field = c.percent == 100 ? " 100" : "   0";
     EXPECT_EQ(score, ScoreRows(c.percent == 100, field));
     EXPECT_EQ(Stdout(), LessonStdout(lines, true, c.percent == 100, field));
+  }
+}
+
+// The points of the verbs asked, out of 20 each: 19 of 20 is 95, 20 of 40 is 50.
+TEST_F(LessonTest, ALessonAtTheEndIsScoredOverTheVerbsAsked) {
+  struct Case {
+    const char* name;
+    std::int16_t start;
+    std::function<void()> answers;
+    int percent;
+  } cases[] = {
+      {"one verb, one wrong attempt", 7,
+       [this] { AnswerVerb({"", "r'ep`etx\r" "e", "r'ep`etes"}); }, 95},
+      {"two verbs, the first tried again", 6,
+       [this] {
+         AnswerVerb(kVerbs[5], "u");
+         AnswerVerb(kVerbs[5]);
+         AnswerVerb(kVerbs[6]);
+       },
+       50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    LoadTable(kFrench);
+    c.answers();
+    std::vector<std::string> score;
+    Capture(score);
+    backend().PressEnter();
+    EXPECT_EQ(Run(c.start), 1);
+    EXPECT_EQ(percent_, c.percent);
+    EXPECT_EQ(score, ScoreRows(false, "  " + std::to_string(c.percent)));
   }
 }
 
@@ -283,8 +319,8 @@ TEST_F(LessonTest, AnEmptyVerbCellEndsTheLesson) {
   AnswerVerb(kVerbs[1]);
   backend().PressEnter();
   EXPECT_EQ(Run(1), 1);
-  EXPECT_EQ(percent_, 40);
-  EXPECT_EQ(Stdout(), LessonStdout({kVerbs[0].line, kVerbs[1].line}, true, false, "  40"));
+  EXPECT_EQ(percent_, 100);
+  EXPECT_EQ(Stdout(), LessonStdout({kVerbs[0].line, kVerbs[1].line}, true, true, " 100"));
 }
 
 TEST_F(LessonTest, HeadingsAndLabelsAreCutOrPaddedToTwelveColumns) {
@@ -310,7 +346,7 @@ TEST_F(LessonTest, HeadingsAndLabelsAreCutOrPaddedToTwelveColumns) {
     backend().PressEnter();
     backend().PressEnter();
     EXPECT_EQ(Run(1), 1);
-    EXPECT_EQ(percent_, 20);
+    EXPECT_EQ(percent_, 100);
     EXPECT_EQ(rows, (std::vector<std::string>{c.verbLine, c.answerRow, kTryAgain}));
   }
 }
@@ -381,7 +417,7 @@ TEST_F(LessonTest, ATerminalClosedAfterTheLastAnswerStillCompletesTheLesson) {
     if (atScore) backend().PressEnter();
     backend().CloseActiveWindow();
     EXPECT_EQ(Run(6), 1);
-    EXPECT_EQ(percent_, 39);
+    EXPECT_EQ(percent_, 97);  // 39 points of 40: two verbs were left
     EXPECT_EQ(backend().Beeps(), 1);
   }
 }

@@ -194,7 +194,7 @@ TEST_F(LoadTest, ALessonOverAFullTableOfLongCells) {
   drilva::BuildOrder(drilva::g_lessonOrder.data(), drilva::kLessonVerbs, 0, 251);
   int percent = -7;
   EXPECT_EQ(drilva::RunLesson(drilva::g_lessonOrder.data(), drilva::kLessonVerbs, percent), 1);
-  EXPECT_EQ(percent, 80);  // four verbs of 20 points
+  EXPECT_EQ(percent, 100);  // the four verbs left, each without a miss
   ExpectScriptUsedUp();
 
   // The verb line is the heading and the verb's first 80 bytes, on the screen
