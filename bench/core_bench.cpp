@@ -29,49 +29,164 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// The largest table: 255 rows of 8 cells (2040, the reader's limit), each verb
-// row followed by a line comment and a block comment, 1 MiB in all.
+// The tables. The real-verb table is made like a real one: a header row, then
+// 254 French verbs of 8 short cells (2040 cells, the reader's limit), a Japanese
+// meaning with a note per verb, a line comment before each group of verbs and
+// one block comment; about 19 KB. The comment-heavy table holds the same 2040
+// cells under block comments that fill it to 1 MiB, the best case for skipping
+// comments; its starred form puts a star every 75 bytes or so into them, each of
+// which the reader has to look at.
 
 constexpr int kTableColumns = 8;
 constexpr int kTableRows = drilva::kMaxCells / kTableColumns;  // the header row and 254 verbs
-constexpr std::size_t kTableFileSize = 1 << 20;
+constexpr std::size_t kCommentHeavySize = 1 << 20;
+constexpr std::size_t kLargeTableSize = 50'000'000;  // a table far past its 2040th cell
 
-// Windows1252Stars: the same table whose comments hold a star every 75 bytes or so,
-// each of which the reader has to look at (the slow case for comment skipping).
-enum class TableForm { Windows1252, Ascii, Utf8, Windows1252Stars };
+enum class TableForm { Windows1252, Ascii, Utf8, CommentHeavy, CommentHeavyStars };
 constexpr TableForm kForms[] = {TableForm::Windows1252, TableForm::Ascii, TableForm::Utf8,
-                                TableForm::Windows1252Stars};
+                                TableForm::CommentHeavy, TableForm::CommentHeavyStars};
 
 const char* FormName(TableForm form) {
   switch (form) {
     case TableForm::Windows1252: return "cp1252";
     case TableForm::Ascii: return "ascii";
     case TableForm::Utf8: return "utf8";
-    case TableForm::Windows1252Stars: return "cp1252-stars";
+    case TableForm::CommentHeavy: return "comments";
+    case TableForm::CommentHeavyStars: return "comments-stars";
   }
   return "?";
 }
 
-// The Japanese meaning cell: Shift_JIS in a Windows-1252 table, UTF-8 in a UTF-8 one.
-std::string Meaning(TableForm form) {
-  const std::string utf8 = "話す（他動詞）";
-  if (form == TableForm::Ascii) return "to speak";
-  if (form == TableForm::Utf8) return utf8;
-  if (form == TableForm::Windows1252Stars) form = TableForm::Windows1252;
-  std::string sjis;
-  platform::Utf8ToShiftJis(utf8, sjis);
-  return sjis;
+enum class Encoding { Windows1252, Ascii, Utf8 };
+
+Encoding EncodingOf(TableForm form) {
+  if (form == TableForm::Ascii) return Encoding::Ascii;
+  if (form == TableForm::Utf8) return Encoding::Utf8;
+  return Encoding::Windows1252;
 }
 
-std::string Accented(TableForm form, std::string_view cp1252, std::string_view utf8,
-                     std::string_view ascii) {
-  switch (form) {
-    case TableForm::Windows1252:
-    case TableForm::Windows1252Stars: return std::string(cp1252);
-    case TableForm::Utf8: return std::string(utf8);
-    case TableForm::Ascii: return std::string(ascii);
+// Text written in UTF-8, in the table's encoding: Windows-1252 letters and
+// Shift_JIS Japanese in the byte form, the same text in a UTF-8 table, and the
+// given plain letters in an ASCII one.
+std::string Encode(Encoding encoding, std::string_view utf8, std::string_view ascii) {
+  if (encoding == Encoding::Ascii) return std::string(ascii);
+  if (encoding == Encoding::Utf8) return std::string(utf8);
+  std::string bytes;
+  char32_t unmappable = 0;
+  std::size_t offset = 0;
+  platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset);
+  return bytes;
+}
+
+struct Verb {
+  std::string_view stem;  // the infinitive without its ending, accents in UTF-8
+  std::string_view plain; // the same in ASCII
+  bool secondGroup;       // -ir verbs conjugated like finir; the others like parler
+};
+
+constexpr Verb kVerbs[] = {
+    {"parl", "parl", false},     {"aim", "aim", false},       {"chant", "chant", false},
+    {"donn", "donn", false},     {"écout", "ecout", false},   {"habit", "habit", false},
+    {"jou", "jou", false},       {"march", "march", false},   {"pens", "pens", false},
+    {"regard", "regard", false}, {"travaill", "travaill", false}, {"trouv", "trouv", false},
+    {"arriv", "arriv", false},   {"entr", "entr", false},     {"rest", "rest", false},
+    {"tomb", "tomb", false},     {"port", "port", false},     {"cherch", "cherch", false},
+    {"demand", "demand", false}, {"montr", "montr", false},   {"pass", "pass", false},
+    {"lav", "lav", false},       {"prépar", "prepar", false}, {"décid", "decid", false},
+    {"étudi", "etudi", false},   {"expliqu", "expliqu", false}, {"fum", "fum", false},
+    {"ferm", "ferm", false},     {"gard", "gard", false},     {"gagn", "gagn", false},
+    {"oubli", "oubli", false},   {"pleur", "pleur", false},   {"prêt", "pret", false},
+    {"rencontr", "rencontr", false}, {"rêv", "rev", false},   {"sembl", "sembl", false},
+    {"tourn", "tourn", false},   {"vol", "vol", false},       {"accept", "accept", false},
+    {"ajout", "ajout", false},   {"allum", "allum", false},   {"apport", "apport", false},
+    {"brûl", "brul", false},     {"cass", "cass", false},     {"coup", "coup", false},
+    {"dîn", "din", false},       {"dans", "dans", false},     {"quitt", "quitt", false},
+    {"sauv", "sauv", false},     {"visit", "visit", false},   {"fin", "fin", true},
+    {"chois", "chois", true},    {"réfléch", "reflech", true}, {"réuss", "reuss", true},
+    {"grand", "grand", true},    {"obé", "obe", true},        {"bât", "bat", true},
+    {"roug", "roug", true},      {"pâl", "pal", true},        {"rempl", "rempl", true},
+    {"agr", "agr", true},        {"applaud", "applaud", true}, {"avert", "avert", true},
+    {"blanch", "blanch", true},  {"fourn", "fourn", true},    {"guér", "guer", true},
+    {"nourr", "nourr", true},    {"pun", "pun", true},        {"rag", "rag", true},
+    {"ralent", "ralent", true},  {"salis", "salis", true},    {"trah", "trah", true},
+    {"unis", "unis", true},      {"vieill", "vieill", true},  {"maigr", "maigr", true},
+    {"grossi", "grossi", true},  {"jaun", "jaun", true},      {"mûr", "mur", true},
+    {"rôt", "rot", true},        {"bond", "bond", true},      {"démol", "demol", true},
+    {"enrich", "enrich", true},  {"fléch", "flech", true},    {"gém", "gem", true},
+    {"pétr", "petr", true},
+};
+constexpr std::string_view kPrefixes[] = {"", "re", "dé"};
+constexpr std::string_view kPlainPrefixes[] = {"", "re", "de"};
+constexpr std::string_view kMeanings[] = {"話す", "愛する", "歌う", "与える", "聞く",
+                                          "住む", "遊ぶ", "歩く", "考える", "見る"};
+constexpr std::string_view kNotes[] = {"（他動詞）", "（自動詞）", "（規則変化）"};
+
+// The table begins, as real ones do, with the irregular verbs that language
+// detection looks for.
+constexpr std::string_view kIrregularRows[][2] = {
+    {"avoir,持っている（助動詞）,ai,as,a,avons,avez,ont,", "avoir,to have,ai,as,a,avons,avez,ont,"},
+    {"être,である（助動詞）,suis,es,est,sommes,êtes,sont,",
+     "etre,to be,suis,es,est,sommes,etes,sont,"},
+    {"aller,行く（不規則動詞）,vais,vas,va,allons,allez,vont,",
+     "aller,to go,vais,vas,va,allons,allez,vont,"},
+};
+
+// One verb row: the verb, its meaning with a note, the six present forms.
+std::string VerbRow(Encoding encoding, int n) {
+  if (n < static_cast<int>(std::size(kIrregularRows)))
+    return Encode(encoding, kIrregularRows[n][0], kIrregularRows[n][1]) + "\r\n";
+  const Verb& verb = kVerbs[n % std::size(kVerbs)];
+  const std::size_t prefix = static_cast<std::size_t>(n) / std::size(kVerbs) % 3;
+  const std::string stem = Encode(encoding, std::string(kPrefixes[prefix]) + std::string(verb.stem),
+                                  std::string(kPlainPrefixes[prefix]) + std::string(verb.plain));
+  static constexpr std::string_view kFirst[] = {"er", "e", "es", "e", "ons", "ez", "ent"};
+  static constexpr std::string_view kSecond[] = {"ir", "is", "is", "it", "issons", "issez", "issent"};
+  const auto& endings = verb.secondGroup ? kSecond : kFirst;
+  const std::string meaning =
+      encoding == Encoding::Ascii
+          ? std::string("to do (regular)")
+          : Encode(encoding, std::string(kMeanings[n % std::size(kMeanings)]) +
+                                 std::string(kNotes[n % std::size(kNotes)]), "");
+  std::string row = stem + std::string(endings[0]) + "," + meaning + ",";
+  for (int p = 1; p <= 6; ++p) row += stem + std::string(endings[p]) + ",";
+  return row + "\r\n";
+}
+
+std::string HeaderRow(Encoding encoding) {
+  return Encode(encoding, "présent", "present") + "," + Encode(encoding, "意味", "meaning") +
+         ",je,tu,il/elle,nous,vous,ils/elles,\r\n";
+}
+
+// The line comment before each group of verbs, and the one block comment.
+std::string GroupComment(Encoding encoding, int n) {
+  return "// " + Encode(encoding, "第" + std::to_string(n / 50 + 1) + "群の動詞", "verbs") + "\r\n";
+}
+constexpr std::string_view kBlockComment =
+    "/* irregular forms are given in full; the notes say which verbs take etre */\r\n";
+
+// Verb rows first..last-1 with their comments, as in the real-verb table.
+std::string VerbRows(Encoding encoding, int first, int last) {
+  std::string rows;
+  for (int n = first; n < last; ++n) {
+    if (n % 50 == 0) rows += GroupComment(encoding, n);
+    if (n % 254 == 127) rows += kBlockComment;
+    rows += VerbRow(encoding, n);
   }
-  return {};
+  return rows;
+}
+
+std::string MakeRealVerbTable(Encoding encoding) {
+  return HeaderRow(encoding) + VerbRows(encoding, 0, kTableRows - 1);
+}
+
+// The real-verb table followed by more verbs up to size bytes: nothing after
+// the 2040th cell is a cell of the table.
+std::string MakeLargeTable(Encoding encoding, std::size_t size) {
+  std::string table = MakeRealVerbTable(encoding);
+  const std::string more = VerbRows(encoding, kTableRows - 1, 2 * (kTableRows - 1));
+  while (table.size() + more.size() <= size) table += more;
+  table.append(more, 0, size - table.size());
+  return table;
 }
 
 // Comment text of `length` bytes: notes in words, with one footnote star that
@@ -89,34 +204,42 @@ std::string CommentFiller(std::size_t length, bool starred) {
   return text;
 }
 
-std::string MakeLargestTable(TableForm form) {
-  const std::string e = Accented(form, "\xE9", "é", "e");
-  const std::string header = "pr" + e + "sent," + Meaning(form) + ",je,tu,il,nous,vous,ils,\r\n";
+// The real-verb rows, each followed by a block comment, to 1 MiB in all.
+std::string MakeCommentHeavyTable(bool starred) {
   std::string rows[kTableRows];
-  rows[0] = header;
-  std::size_t used = header.size();
+  rows[0] = HeaderRow(Encoding::Windows1252);
+  std::size_t used = rows[0].size();
   for (int r = 1; r < kTableRows; ++r) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", r);
-    const std::string stem = std::string("parl") + number;
-    rows[r] = "c" + e + stem + "er," + Meaning(form) + "," + stem + "e," + stem + "es," + stem +
-              "e," + stem + "ons," + stem + "ez," + stem + "ent,\r\n// " + e +
-              "tymology and notes for this verb follow below\r\n";
+    rows[r] = VerbRow(Encoding::Windows1252, r - 1);
     used += rows[r].size();
   }
-  // The rest of the file is block comments, shared out over the verb rows.
   constexpr std::string_view kOpen = "/* ", kClose = " */\r\n";
   const std::size_t comments = kTableRows - 1;
-  const std::size_t room = kTableFileSize - used - comments * (kOpen.size() + kClose.size());
+  const std::size_t room = kCommentHeavySize - used - comments * (kOpen.size() + kClose.size());
   std::string table = rows[0];
   for (int r = 1; r < kTableRows; ++r) {
     std::size_t length = room / comments + (r == kTableRows - 1 ? room % comments : 0);
     table += rows[r];
     table += kOpen;
-    table += CommentFiller(length, form == TableForm::Windows1252Stars);
+    table += CommentFiller(length, starred);
     table += kClose;
   }
   return table;
+}
+
+std::string MakeTable(TableForm form) {
+  switch (form) {
+    case TableForm::CommentHeavy: return MakeCommentHeavyTable(false);
+    case TableForm::CommentHeavyStars: return MakeCommentHeavyTable(true);
+    default: return MakeRealVerbTable(EncodingOf(form));
+  }
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 // A private directory for the generated tables, removed at exit.
@@ -126,14 +249,7 @@ class TableFiles {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/drilva-bench-XXXXXX";
     if (mkdtemp(pattern.data())) dir_ = pattern;
-    for (TableForm form : kForms) {
-      std::string path = Path(form);
-      std::string bytes = MakeLargestTable(form);
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-      }
-    }
+    for (TableForm form : kForms) WriteFile(Path(form), MakeTable(form));
   }
   ~TableFiles() {
     for (TableForm form : kForms) unlink(Path(form).c_str());
@@ -173,16 +289,13 @@ void BM_LoadTable(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
 }
 BENCHMARK(BM_LoadTable)
-    ->Arg(static_cast<int>(TableForm::Windows1252))
-    ->Arg(static_cast<int>(TableForm::Ascii))
-    ->Arg(static_cast<int>(TableForm::Utf8))
-    ->Arg(static_cast<int>(TableForm::Windows1252Stars))
+    ->DenseRange(0, static_cast<int>(std::size(kForms)) - 1)
     ->Unit(benchmark::kMicrosecond);
 
 // What the reader's 4096-byte blocks cost by themselves: the file read block by
 // block into one block buffer (the floor for any reader that keeps that rule).
 void BM_BlockRead(benchmark::State& state) {
-  const std::string path = Tables().Path(TableForm::Windows1252);
+  const std::string path = Tables().Path(TableForm::CommentHeavy);
   std::array<char, 4096> block{};
   for (auto _ : state) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,7 +307,7 @@ void BM_BlockRead(benchmark::State& state) {
     close(fd);
     benchmark::DoNotOptimize(total);
   }
-  state.SetLabel("cp1252, 4096-byte blocks");
+  state.SetLabel("comments, 4096-byte blocks");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
 }
 BENCHMARK(BM_BlockRead)->Unit(benchmark::kMicrosecond);
@@ -228,10 +341,7 @@ void BM_PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(path)));
 }
 BENCHMARK(BM_PlainRead)
-    ->Arg(static_cast<int>(TableForm::Windows1252))
-    ->Arg(static_cast<int>(TableForm::Ascii))
-    ->Arg(static_cast<int>(TableForm::Utf8))
-    ->Arg(static_cast<int>(TableForm::Windows1252Stars))
+    ->DenseRange(0, static_cast<int>(std::size(kForms)) - 1)
     ->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
@@ -422,6 +532,28 @@ void BM_RepaintHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintHeadless)->Unit(benchmark::kMicrosecond);
 
+// The tables that start-up is measured with, written to a directory:
+// fkatuyou.txt (the real-verb table), and the same followed by more verbs to
+// 50 MB in the byte form (large-cp1252.txt) and in UTF-8 (large-utf8.txt).
+int WriteStartupTables(const std::string& dir) {
+  const bool ok = WriteFile(dir + "/fkatuyou.txt", MakeRealVerbTable(Encoding::Windows1252)) &&
+                  WriteFile(dir + "/fkatuyou-utf8.txt", MakeRealVerbTable(Encoding::Utf8)) &&
+                  WriteFile(dir + "/large-cp1252.txt",
+                            MakeLargeTable(Encoding::Windows1252, kLargeTableSize)) &&
+                  WriteFile(dir + "/large-utf8.txt", MakeLargeTable(Encoding::Utf8, kLargeTableSize));
+  if (!ok) std::fprintf(stderr, "bench_core: cannot write the tables into %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+//   bench_core [Google Benchmark options]
+//   bench_core --write-tables DIR
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-tables") return WriteStartupTables(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

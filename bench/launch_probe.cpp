@@ -3,19 +3,27 @@
 // and to that window showing painted contents (the server must have a black
 // root, Xvfb -br, so that an unpainted window reads as black); its peak memory
 // while that window is open; and, optionally after pressing Enter in it and
-// waiting for the next window, the CPU it uses while it waits.
+// waiting for the next window, the CPU it uses while it waits; optionally the
+// latency of keys typed into that window: each key is sent with XTest and timed
+// until the X server reports the window's pixels changed (DAMAGE), letters and
+// Backspace in turn, one key at a time.
 //
-//   launch_probe [--settle-ms N] [--press-return] [--idle-seconds S] -- program args...
+//   launch_probe [--settle-ms N] [--press-return] [--idle-seconds S]
+//                [--keys N [--warmup-keys N]] -- program args...
 //
 // Prints one "name value" line per figure. Meant for a private X server with no
 // window manager and nothing else on it, so every map is the program's own.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +44,8 @@ struct Options {
   int settleMs = 1000;      // wait after a window appears before reading figures
   bool pressReturn = false; // press Enter once the first window is mapped
   double idleSeconds = 0;   // length of the CPU measurement; 0 for none
+  int keys = 0;             // keys to time after the windows are up; 0 for none
+  int warmupKeys = 10;      // keys typed first and not timed
   std::vector<char*> command;
 };
 
@@ -50,6 +60,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (a == "--settle-ms" && i + 1 < argc) o.settleMs = std::atoi(argv[++i]);
     else if (a == "--press-return") o.pressReturn = true;
     else if (a == "--idle-seconds" && i + 1 < argc) o.idleSeconds = std::atof(argv[++i]);
+    else if (a == "--keys" && i + 1 < argc) o.keys = std::atoi(argv[++i]);
+    else if (a == "--warmup-keys" && i + 1 < argc) o.warmupKeys = std::atoi(argv[++i]);
     else return false;
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
@@ -170,6 +182,85 @@ int CountThreads(pid_t pid) {
   return n;
 }
 
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// Waits up to timeoutMs for a damage report on the window that covers more than
+// a thin caret (wider than 3 pixels), dropping any other event; false on timeout.
+bool WaitForDamage(Display* display, int damageEvent, Window window, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd pfd{ConnectionNumber(display), POLLIN, 0};
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != damageEvent + XDamageNotify) continue;
+      const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+      if (damage.drawable == window && damage.area.width > 3) return true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    poll(&pfd, 1, static_cast<int>(left.count()));
+  }
+}
+
+// Drops the events that have arrived so far (late damage of the last key).
+void DrainEvents(Display* display) {
+  XSync(display, False);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
+
+// Types warmup + keys keys into the window, a letter and Backspace in turn, and
+// prints the latency from the key sent to the window's pixels changed, and the
+// program's CPU time per timed key. False when a key changes nothing.
+bool TimeKeys(Display* display, Window window, pid_t child, const Options& o) {
+  int damageEvent = 0, damageError = 0, testEvent = 0, testError = 0, major = 0, minor = 0;
+  if (!XDamageQueryExtension(display, &damageEvent, &damageError) ||
+      !XDamageQueryVersion(display, &major, &minor) ||
+      !XTestQueryExtension(display, &testEvent, &testError, &major, &minor)) {
+    std::fputs("launch_probe: the X server has no DAMAGE or XTEST extension\n", stderr);
+    return false;
+  }
+  // Freed with the connection.
+  XDamageCreate(display, window, XDamageReportRawRectangles);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  const KeyCode backspace = XKeysymToKeycode(display, XK_BackSpace);
+  std::vector<double> latencies;
+  long long cpu0 = 0;
+  for (int i = 0; i < o.warmupKeys + o.keys; ++i) {
+    if (i == o.warmupKeys) cpu0 = CpuNanoseconds(child);
+    const KeyCode key =
+        i % 2 == 0 ? XKeysymToKeycode(display, XK_a + (i / 2) % 26) : backspace;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DrainEvents(display);
+    const auto t0 = Clock::now();
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XFlush(display);
+    if (!WaitForDamage(display, damageEvent, window, 2000)) {
+      std::fprintf(stderr, "launch_probe: key %d changed nothing in the window\n", i);
+      return false;
+    }
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XFlush(display);
+    if (i >= o.warmupKeys) latencies.push_back(us);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const long long cpu1 = CpuNanoseconds(child);
+  std::printf("key_samples %zu\n", latencies.size());
+  std::printf("key_median_us %.1f\n", Percentile(latencies, 0.5));
+  std::printf("key_p90_us %.1f\n", Percentile(latencies, 0.9));
+  std::printf("key_cpu_per_key_us %.1f\n",
+              static_cast<double>(cpu1 - cpu0) / 1000.0 / std::max(o.keys, 1));
+  return true;
+}
+
 void Stop(pid_t child) {
   kill(child, SIGTERM);
   for (int i = 0; i < 100; ++i) {
@@ -186,7 +277,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
     std::fputs("usage: launch_probe [--settle-ms N] [--press-return] [--idle-seconds S]"
-               " -- program args...\n",
+               " [--keys N [--warmup-keys N]] -- program args...\n",
                stderr);
     return 2;
   }
@@ -240,6 +331,11 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
     std::printf("hwm_after_return_kb %ld\n", StatusKb(child, "VmHWM"));
+  }
+
+  if (o.keys > 0 && !TimeKeys(display, window, child, o)) {
+    Stop(child);
+    return 1;
   }
 
   if (o.idleSeconds > 0) {
