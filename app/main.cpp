@@ -16,6 +16,29 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/startup.h"
 
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;  // the handler before ours: Qt's own diagnostics
+
+// A display that is named but cannot be reached makes Qt give up with a fatal
+// message: say so in one line and end with the start-up failure status instead.
+// Every other message (plugin and font diagnostics) goes on as Qt would show it.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (g_qtHandler) g_qtHandler(type, context, text);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    return;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "drilva: the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+               x11 ? x11 : "", wayland ? wayland : "");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string name = platform::qt::ApplicationNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
   if (name.empty()) name = "drilva";
@@ -40,21 +63,10 @@ int main(int argc, char** argv) {
     std::fputs("drilva: no display found (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
     return 1;
   }
-  // A display that is named but cannot be reached makes Qt give up with a fatal
-  // message; say so in one line and end with the start-up failure status instead.
-  QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext&, const QString&) {
-        if (type != QtFatalMsg) return;
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        std::fprintf(stderr, "drilva: the display cannot be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
-                     x11 ? x11 : "", wayland ? wayland : "");
-        std::fflush(stderr);
-        std::_Exit(1);
-      });
+  g_qtHandler = qInstallMessageHandler(StartupMessageHandler);
   // Removes Qt's own options from the arguments.
   QApplication qtApp(argc, argv);
-  qInstallMessageHandler(previous);
+  qInstallMessageHandler(g_qtHandler);
   // Qt set the user's locale, which window titles need; numbers are read in the C locale.
   std::setlocale(LC_NUMERIC, "C");
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -20,6 +21,62 @@ bool Overlaps(const Rect& a, const Rect& b) {
 }
 
 Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
+
+// Calls visit(key) for every tile that a non-empty box meets.
+template <typename Visit>
+void ForEachTile(const Rect& box, Visit&& visit) {
+  constexpr int shift = Surface::kTileShift;
+  for (int ty = box.top >> shift; ty <= (box.bottom - 1) >> shift; ++ty)
+    for (int tx = box.left >> shift; tx <= (box.right - 1) >> shift; ++tx)
+      visit(static_cast<std::int64_t>(ty) << 32 | static_cast<std::uint32_t>(tx));
+}
+
+std::int64_t TileCount(const Rect& box) {
+  constexpr int shift = Surface::kTileShift;
+  return (static_cast<std::int64_t>((box.bottom - 1) >> shift) - (box.top >> shift) + 1) *
+         (static_cast<std::int64_t>((box.right - 1) >> shift) - (box.left >> shift) + 1);
+}
+
+void Forget(Surface& surface, Surface::Item item) {
+  ForEachTile(BoxOf(*item), [&](std::int64_t key) {
+    auto tile = surface.tiles.find(key);
+    if (tile == surface.tiles.end()) return;
+    auto& list = tile->second;
+    list.erase(std::find(list.begin(), list.end(), item));
+    if (list.empty()) surface.tiles.erase(tile);
+  });
+  surface.items.erase(item);
+}
+
+// Removes every visible item whose box overlaps the box: a glyph's white
+// background box, or a white fill, covers what it overlaps.
+void Uncover(Surface& surface, const Rect& box) {
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  std::vector<Surface::Item> covered;
+  if (TileCount(box) > static_cast<std::int64_t>(surface.items.size())) {
+    // A large fill: looking at every item is cheaper than at every tile.
+    for (auto it = surface.items.begin(); it != surface.items.end(); ++it)
+      if (Overlaps(BoxOf(*it), box)) covered.push_back(it);
+  } else {
+    ForEachTile(box, [&](std::int64_t key) {
+      auto tile = surface.tiles.find(key);
+      if (tile == surface.tiles.end()) return;
+      for (Surface::Item it : tile->second)
+        if (Overlaps(BoxOf(*it), box) && std::find(covered.begin(), covered.end(), it) == covered.end())
+          covered.push_back(it);
+    });
+  }
+  for (Surface::Item it : covered) Forget(surface, it);
+}
+
+void Place(Surface& surface, DrawnText text) {
+  Uncover(surface, BoxOf(text));
+  surface.items.push_back(std::move(text));
+  const Surface::Item item = std::prev(surface.items.end());
+  const Rect box = BoxOf(*item);
+  if (box.right > box.left && box.bottom > box.top)
+    ForEachTile(box, [&](std::int64_t key) { surface.tiles[key].push_back(item); });
+}
 
 Message KeyMessage(MessageType type, std::uint32_t code, std::string_view bytes) {
   Message m;
@@ -378,24 +435,26 @@ void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
   t.bytes = std::string(bytes);
   t.charset = font ? font->charset : Charset::Default;
   t.defaultFont = font == nullptr;
-  t.utf8 = BytesToUtf8(t.bytes, t.charset);
-  // The character's white background box covers whatever it overlaps.
-  Rect box = BoxOf(t);
-  auto& items = s->surface.items;
-  items.erase(std::remove_if(items.begin(), items.end(),
-                             [&](const DrawnText& d) { return Overlaps(BoxOf(d), box); }),
-              items.end());
-  items.push_back(std::move(t));
+  if (t.bytes.size() <= 2) {
+    const auto byte = [&](std::size_t i) {
+      return i < t.bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(t.bytes[i])) : 0u;
+    };
+    const std::uint32_t key = static_cast<std::uint32_t>(t.charset) << 24 |
+                              static_cast<std::uint32_t>(t.bytes.size()) << 16 | byte(0) << 8 | byte(1);
+    auto known = glyphText_.find(key);
+    if (known == glyphText_.end()) known = glyphText_.emplace(key, BytesToUtf8(t.bytes, t.charset)).first;
+    t.utf8 = known->second;
+  } else {
+    t.utf8 = BytesToUtf8(t.bytes, t.charset);
+  }
+  Place(s->surface, std::move(t));
   ++s->surface.textOuts;
 }
 
 void HeadlessBackend::FillWhite(WindowId id, const Rect& rect) {
   WindowState* s = StateOf(id);
   if (!s) return;
-  auto& items = s->surface.items;
-  items.erase(std::remove_if(items.begin(), items.end(),
-                             [&](const DrawnText& d) { return Overlaps(BoxOf(d), rect); }),
-              items.end());
+  Uncover(s->surface, rect);
   ++s->surface.fills;
 }
 

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <deque>
+#include <list>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -34,9 +37,14 @@ struct DrawnText {
 };
 
 struct Surface {
-  std::vector<DrawnText> items;  // what is visible now, in drawing order
-  int fills = 0;                 // white fills so far
-  int textOuts = 0;              // text outputs so far
+  using Item = std::list<DrawnText>::iterator;
+  std::list<DrawnText> items;  // what is visible now, in drawing order
+  int fills = 0;               // white fills so far
+  int textOuts = 0;            // text outputs so far
+  // The visible items whose box meets each tile of kTileSize pixels, by tile, so
+  // that drawing a glyph looks only at what lies near it.
+  std::unordered_map<std::int64_t, std::vector<Item>> tiles;
+  static constexpr int kTileShift = 4;  // tiles of 16 x 16 pixels
 };
 
 struct CaretState {
@@ -223,6 +231,9 @@ class HeadlessBackend : public Backend {
   TextMetrics defaultMetrics_{8, 16};
   TextMetrics fontMetrics_{8, 16};
   bool failCreate_ = false;
+  // The text of each 1- or 2-byte glyph drawn so far, by character set and bytes:
+  // a lesson draws a few dozen distinct glyphs many times.
+  std::unordered_map<std::uint32_t, std::string> glyphText_;
 };
 
 }  // namespace platform::headless

@@ -357,7 +357,8 @@ scenario_missing_table() {
 
 # ---------------------------------------------------------------------------
 # Runs the program with the given environment changes and checks that it ends
-# with status 1 and one line on standard error matching the pattern, leaving the
+# with status 1 and one line of its own on standard error, the last one,
+# matching the pattern (Qt's own diagnostics may come before it), leaving the
 # progress directory alone.
 expect_display_refusal() {
   local pattern=$1
@@ -368,10 +369,10 @@ expect_display_refusal() {
   STATUS=$?
   expect_status 1
   local lines
-  lines=$(wc -l <"$WORK/$SCENARIO.stderr")
-  [ "$lines" -eq 1 ] || fail "standard error holds $lines lines, expected one"
-  grep -q "$pattern" "$WORK/$SCENARIO.stderr" ||
-    fail "the line does not say why: $(cat "$WORK/$SCENARIO.stderr")"
+  lines=$(grep -c '^drilva:' "$WORK/$SCENARIO.stderr")
+  [ "$lines" -eq 1 ] || fail "standard error holds $lines lines of the program, expected one"
+  tail -n 1 "$WORK/$SCENARIO.stderr" | grep -q "$pattern" ||
+    fail "the last line does not say why: $(cat "$WORK/$SCENARIO.stderr")"
   [ ! -s "$WORK/$SCENARIO.stdout" ] || fail "standard output should be empty"
   [ ! -e "$XDG_DATA_HOME/drilva" ] || fail "a run without a display touched the progress directory"
 }
@@ -381,9 +382,12 @@ scenario_no_display() {
   expect_display_refusal '^drilva: .*display' -u DISPLAY
 }
 
-# A display that is named but not there: the same, not a crash.
+# A display that is named but not there: the same, not a crash; Qt's own
+# diagnostic of the failed connection is not hidden.
 scenario_unreachable_display() {
   expect_display_refusal '^drilva: the display cannot be opened' DISPLAY=:1999
+  grep -q 'could not connect to display' "$WORK/$SCENARIO.stderr" ||
+    fail "Qt's own diagnostic is hidden: $(cat "$WORK/$SCENARIO.stderr")"
 }
 
 # ---------------------------------------------------------------------------
