@@ -1,0 +1,191 @@
+// drilva --make-table LANG TENSE [VERB ...] [-n COUNT | --all] [-o FILE]
+// drilva --make-table LANG --list
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "conjugator/verb_tables.h"
+
+namespace drilva {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: drilva --make-table LANG TENSE [VERB ...] [-n COUNT | --all] [-o FILE]\n"
+    "       drilva --make-table LANG --list\n";
+
+void Say(std::FILE* err, const std::string& line) {
+  std::fprintf(err, "drilva: %s\n", line.c_str());
+}
+
+std::string Folder(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+struct Options {
+  std::vector<std::string> positional;
+  std::string output;
+  bool list = false;
+  bool all = false;
+  int count = 0;
+};
+
+// False with a message for arguments that do not make a request.
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--list") {
+      o.list = true;
+    } else if (a == "--all") {
+      o.all = true;
+    } else if (a == "-o" || a == "-n") {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      const std::string& value = args[++i];
+      if (a == "-o") {
+        o.output = value;
+        continue;
+      }
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.count);
+      if (ec != std::errc() || end != value.data() + value.size() || o.count < 1) {
+        error = "-n needs a number of verbs from 1 on, not \"" + value + "\"";
+        return false;
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option \"" + a + "\"";
+      return false;
+    } else {
+      o.positional.push_back(a);
+    }
+  }
+  if (o.positional.empty()) {
+    error = "the language is missing (fr or it)";
+    return false;
+  }
+  if (!o.list && o.positional.size() < 2) {
+    error = "the tense is missing (--make-table " + o.positional[0] + " --list names them)";
+    return false;
+  }
+  if ((o.all || o.count > 0) && o.positional.size() > 2) {
+    error = "verbs cannot be named together with --all or -n";
+    return false;
+  }
+  if (o.all && o.count > 0) {
+    error = "--all and -n cannot be used together";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteTableFile(const std::string& path, std::string_view text, std::string& reason) {
+  if (path.empty() || path.back() == '/') {
+    reason = "\"" + path + "\" names no file";
+    return false;
+  }
+  struct stat existing {};
+  bool exists = ::lstat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    reason = "\"" + path + "\" is a folder";
+    return false;
+  }
+  if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    reason = "\"" + path + "\" is not a regular file";
+    return false;
+  }
+  std::string folder = Folder(path);
+  std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    reason = "cannot write in the folder \"" + folder + "\": " + std::strerror(errno);
+    return false;
+  }
+  // An existing table keeps its permissions; a new one gets the usual ones.
+  mode_t mode = 0;
+  if (exists && S_ISREG(existing.st_mode)) {
+    mode = existing.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  int saved = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (!ok) errno = saved;
+  reason = "cannot write \"" + path + "\": " + std::strerror(errno);
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+int RunMakeTable(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (!ConjugatorAvailable()) {
+    Say(err, kNoConjugatorMessage);
+    return 1;
+  }
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, options, error)) {
+    Say(err, error);
+    std::fputs(kUsage, err);
+    return 1;
+  }
+  const std::string& language = options.positional[0];
+  if (options.list) {
+    std::vector<std::string> names = TenseNames(language);
+    if (names.empty()) {
+      Say(err, "unknown language \"" + language + "\" (fr or it)");
+      return 1;
+    }
+    for (const auto& name : names) std::fprintf(out, "%s\n", name.c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
+  VerbTableRequest request;
+  request.language = language;
+  request.tense = options.positional[1];
+  request.verbs.assign(options.positional.begin() + 2, options.positional.end());
+  request.count = options.count;
+  request.all = options.all;
+  VerbTableResult result = MakeVerbTable(request);
+  for (const auto& line : result.messages) Say(err, line);
+  if (!result.made) return 1;
+  if (options.output.empty()) {
+    bool written = std::fwrite(result.text.data(), 1, result.text.size(), out) == result.text.size();
+    if (std::fflush(out) != 0 || !written) {
+      Say(err, std::string("cannot write the table to standard output: ") + std::strerror(errno));
+      return 1;
+    }
+    return 0;
+  }
+  if (!WriteTableFile(options.output, result.text, error)) {
+    Say(err, error);
+    return 1;
+  }
+  Say(err, std::to_string(result.verbRows) + (result.verbRows == 1 ? " verb" : " verbs") + " written to " +
+               options.output);
+  return 0;
+}
+
+}  // namespace drilva
