@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "conjugator/verb_tables.h"
+
 #ifndef DRILVA_VERSION
 #define DRILVA_VERSION "unknown"
 #endif
@@ -18,6 +20,9 @@ int RunVersion(const CommandContext& context, const std::vector<std::string>& ar
 constexpr std::array kOptions = {
     CommandLineOption{"--help", "", "show this help and exit", OptionKind::Command, RunHelp},
     CommandLineOption{"--version", "", "show the version and exit", OptionKind::Command, RunVersion},
+    CommandLineOption{"--make-table", "LANG TENSE [VERB ...] [-o FILE]",
+                      "make a table with the conjugator (also -n COUNT, --all, LANG --list)",
+                      OptionKind::Command, RunMakeTable},
 };
 
 // Qt's own options, which Qt also takes with two dashes. They and their values

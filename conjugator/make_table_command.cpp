@@ -7,19 +7,23 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ostream>
 #include <string>
 
+#include "app/command_line.h"
 #include "conjugator/verb_tables.h"
 
 namespace drilva {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: drilva --make-table LANG TENSE [VERB ...] [-n COUNT | --all] [-o FILE]\n"
-    "       drilva --make-table LANG --list\n";
+void Say(const CommandContext& context, const std::string& line) {
+  context.err << context.programName << ": " << line << "\n";
+}
 
-void Say(std::FILE* err, const std::string& line) {
-  std::fprintf(err, "drilva: %s\n", line.c_str());
+void Usage(const CommandContext& context) {
+  const std::string& name = context.programName;
+  context.err << "usage: " << name << " --make-table LANG TENSE [VERB ...] [-n COUNT | --all] [-o FILE]\n"
+              << "       " << name << " --make-table LANG --list\n";
 }
 
 std::string Folder(const std::string& path) {
@@ -140,27 +144,28 @@ bool WriteTableFile(const std::string& path, std::string_view text, std::string&
   return false;
 }
 
-int RunMakeTable(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunMakeTable(const CommandContext& context, const std::vector<std::string>& args) {
   if (!ConjugatorAvailable()) {
-    Say(err, kNoConjugatorMessage);
+    Say(context, kNoConjugatorMessage);
     return 1;
   }
   Options options;
   std::string error;
   if (!ParseOptions(args, options, error)) {
-    Say(err, error);
-    std::fputs(kUsage, err);
-    return 1;
+    Say(context, error);
+    Usage(context);
+    return 2;
   }
   const std::string& language = options.positional[0];
   if (options.list) {
     std::vector<std::string> names = TenseNames(language);
     if (names.empty()) {
-      Say(err, "unknown language \"" + language + "\" (fr or it)");
-      return 1;
+      Say(context, "unknown language \"" + language + "\" (fr or it)");
+      return 2;
     }
-    for (const auto& name : names) std::fprintf(out, "%s\n", name.c_str());
-    return std::fflush(out) == 0 ? 0 : 1;
+    for (const auto& name : names) context.out << name << "\n";
+    context.out.flush();
+    return context.out ? 0 : 1;
   }
   VerbTableRequest request;
   request.language = language;
@@ -169,22 +174,24 @@ int RunMakeTable(const std::vector<std::string>& args, std::FILE* out, std::FILE
   request.count = options.count;
   request.all = options.all;
   VerbTableResult result = MakeVerbTable(request);
-  for (const auto& line : result.messages) Say(err, line);
+  for (const auto& line : result.messages) Say(context, line);
+  if (result.badRequest) return 2;
   if (!result.made) return 1;
   if (options.output.empty()) {
-    bool written = std::fwrite(result.text.data(), 1, result.text.size(), out) == result.text.size();
-    if (std::fflush(out) != 0 || !written) {
-      Say(err, std::string("cannot write the table to standard output: ") + std::strerror(errno));
+    context.out << result.text;
+    context.out.flush();
+    if (!context.out) {
+      Say(context, "cannot write the table to standard output");
       return 1;
     }
     return 0;
   }
   if (!WriteTableFile(options.output, result.text, error)) {
-    Say(err, error);
+    Say(context, error);
     return 1;
   }
-  Say(err, std::to_string(result.verbRows) + (result.verbRows == 1 ? " verb" : " verbs") + " written to " +
-               options.output);
+  Say(context, std::to_string(result.verbRows) + (result.verbRows == 1 ? " verb" : " verbs") +
+                   " written to " + options.output);
   return 0;
 }
 

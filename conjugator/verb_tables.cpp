@@ -433,6 +433,7 @@ VerbTableResult MakeVerbTable(const VerbTableRequest& request) {
   const LanguageSpec* language = FindLanguage(request.language);
   if (!language) {
     result.messages.push_back("unknown language \"" + request.language + "\" (fr or it)");
+    result.badRequest = true;
     return result;
   }
   const TenseSpec* tense = FindTense(*language, request.tense);
@@ -441,6 +442,7 @@ VerbTableResult MakeVerbTable(const VerbTableRequest& request) {
     for (const auto& n : TenseNames(language->code)) names += (names.empty() ? "" : ", ") + n;
     result.messages.push_back("unknown tense \"" + request.tense + "\" for " + language->code +
                               "; the tenses are: " + names);
+    result.badRequest = true;
     return result;
   }
   Dictionary& dictionary = DictionaryFor(*language);

@@ -3,12 +3,13 @@
 // the reader accepts. Nothing here includes Qt or the library's headers.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace drilva {
+
+struct CommandContext;
 
 constexpr int kMaxTableVerbs = 256;  // verb rows start-up accepts (257 rows with the header)
 
@@ -22,6 +23,7 @@ struct VerbTableRequest {
 
 struct VerbTableResult {
   bool made = false;                  // text holds a table with at least one verb
+  bool badRequest = false;            // the language or the tense is not one there is
   std::string text;                   // the table, UTF-8, every line ended by ",\n"
   int verbRows = 0;                   // verb rows in text
   std::vector<std::string> messages;  // for the learner, one line each (standard error)
@@ -48,8 +50,9 @@ VerbTableResult MakeVerbTable(const VerbTableRequest& request);
 // followed. False with a one-line reason when it cannot.
 bool WriteTableFile(const std::string& path, std::string_view text, std::string& reason);
 
-// The command: the arguments after --make-table. Writes the table to out or
-// to the file of -o, messages to err; returns the exit status.
-int RunMakeTable(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// The command: the arguments after --make-table. Writes the table to standard
+// output or to the file of -o, messages to the error stream; returns the exit
+// status: 0 when the table is written, 2 for arguments it cannot use, else 1.
+int RunMakeTable(const CommandContext& context, const std::vector<std::string>& args);
 
 }  // namespace drilva

@@ -3,24 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "conjugator/verb_tables.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string Contents(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  return text;
-}
 
 struct Outcome {
   int status = -1;
@@ -29,14 +22,11 @@ struct Outcome {
 };
 
 Outcome MakeTable(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
+  std::ostringstream out, err;
   Outcome run;
-  run.status = drilva::RunMakeTable(args, out, err);
-  run.out = Contents(out);
-  run.err = Contents(err);
-  std::fclose(out);
-  std::fclose(err);
+  run.status = drilva::RunMakeTable({"drilva", out, err}, args);
+  run.out = out.str();
+  run.err = err.str();
   return run;
 }
 
@@ -57,6 +47,7 @@ TEST(MakeTableCommand, ArgumentsThatMakeNoTableSayWhyAndFail) {
   struct Case {
     std::vector<std::string> args;
     const char* says;
+    int status = 2;  // arguments it cannot use
   } cases[] = {
       {{}, "drilva: the language is missing (fr or it)\n"},
       {{"fr"}, "drilva: the tense is missing (--make-table fr --list names them)\n"},
@@ -70,12 +61,13 @@ TEST(MakeTableCommand, ArgumentsThatMakeNoTableSayWhyAndFail) {
       {{"fr", "futur", "--every"}, "drilva: unknown option \"--every\"\n"},
       {{"fr", "futur", "-o"}, "drilva: -o needs a value\n"},
       {{"fr", "futur", "xqzw"}, "drilva: \"xqzw\" is not a verb the conjugator knows; left out\n"
-                                "drilva: no verb is left to make a table of\n"},
+                                "drilva: no verb is left to make a table of\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     Outcome run = MakeTable(c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
   }
