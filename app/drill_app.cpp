@@ -153,9 +153,10 @@ bool CDrillApp::InitInstance() {
       return false;
     }
   }
-  SaveStartNumber(g_startNumber);
+  const bool saved = SaveStartNumber(g_startNumber);
+  if (!saved) Refuse(SaveFailureReason());  // never lost without a word
   FreeConjugationTable();
-  m_exitStatus = 0;
+  m_exitStatus = saved ? 0 : 1;
   return false;
 }
 

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
+#include "res/resources.h"
 
 namespace drilva {
 
@@ -28,10 +31,16 @@ constexpr int kLoginStemBytes = 8;
 constexpr mode_t kDirectoryMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
+// How long an access waits for another copy of the program to release the file.
+constexpr std::chrono::milliseconds kLockWait{2000};
+constexpr std::chrono::milliseconds kLockRetry{20};
+
 ProgressIo g_posixIo;
 ProgressIo* g_io = &g_posixIo;  // the file calls in use
 std::string g_progressPath;     // the file this run may write; "" when it may write nothing
 std::string g_failureReason;    // why the last lookup failed
+std::string g_saveFailureReason;  // why the last save failed
+int g_heldFd = -1;              // the file held open and locked through a lookup, or -1
 int g_entriesHeld = kMaxProgressEntries;  // entries the file read holds up to their start number
 
 int EntryOffset(int index) { return kEntriesOffset + kProgressEntrySize * index; }
@@ -54,8 +63,22 @@ class ProgressFd {
   }
   ProgressFd(const ProgressFd&) = delete;
   ProgressFd& operator=(const ProgressFd&) = delete;
+  ProgressFd(ProgressFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ProgressFd& operator=(ProgressFd&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now; false when the close reports an error (a write may have been lost).
   bool Close() {
     const int fd = fd_;
@@ -67,12 +90,27 @@ class ProgressFd {
   int fd_;
 };
 
+// Takes the exclusive lock, waiting a short while for another copy of the
+// program to release it; -1 with EWOULDBLOCK when it does not in time.
+int LockWaiting(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    if (g_io->Lock(fd) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
 // Every access opens the file and takes the lock; without the lock it is as if
 // the file could not be opened (another copy of the program is using it).
 ProgressFd OpenLocked(const std::string& path, int flags, mode_t mode = 0) {
   const int fd = g_io->Open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return ProgressFd(-1);
-  if (g_io->Lock(fd) != 0) {
+  if (LockWaiting(fd) != 0) {
     const int lockError = errno;
     g_io->Close(fd);
     errno = lockError;
@@ -80,6 +118,29 @@ ProgressFd OpenLocked(const std::string& path, int flags, mode_t mode = 0) {
   }
   return ProgressFd(fd);
 }
+
+// The file held open and locked for the whole lookup, so that another copy
+// cannot come between reading the entries and writing a new one. A file that
+// may not be written is held for reading.
+class HeldProgressFile {
+ public:
+  explicit HeldProgressFile(const std::string& path) : file_(OpenLocked(path, O_RDWR)) {
+    if (!file_.Valid() && (errno == EACCES || errno == EROFS || errno == EPERM))
+      file_ = OpenLocked(path, O_RDONLY);
+    error_ = file_.Valid() ? 0 : errno;
+    g_heldFd = file_.Get();
+  }
+  ~HeldProgressFile() { g_heldFd = -1; }
+  HeldProgressFile(const HeldProgressFile&) = delete;
+  HeldProgressFile& operator=(const HeldProgressFile&) = delete;
+  bool Valid() const { return file_.Valid(); }
+  int Get() const { return file_.Get(); }
+  int Error() const { return error_; }  // errno of a failed open or lock
+
+ private:
+  ProgressFd file_;
+  int error_ = 0;
+};
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
   while (length > 0) {
@@ -92,14 +153,12 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
   return true;
 }
 
-// The image from the file's start, up to its size; the rest of the image stays.
-// bytesRead gets how much of the image came from the file.
-bool ReadProgressFile(const std::string& path, std::size_t& bytesRead) {
-  ProgressFd file = OpenLocked(path, O_RDONLY);
-  if (!file.Valid()) return false;
+// The image from the held file's start, up to its size; the rest of the image
+// stays. bytesRead gets how much of the image came from the file.
+bool ReadProgressFile(int fd, std::size_t& bytesRead) {
   std::size_t done = 0;
   while (done < g_progressImage.size()) {
-    const ssize_t got = g_io->Read(file.Get(), g_progressImage.data() + done,
+    const ssize_t got = g_io->Read(fd, g_progressImage.data() + done,
                                    g_progressImage.size() - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
@@ -182,11 +241,23 @@ void ReinitialiseProgressFile() {
   WriteProgressBytes(0, kProgressFileSize);
 }
 
-void TellProgressNotSaved(const std::string& path) {
-  const std::string text =
-      "進捗ファイル [ " + path + " ] を読めないため、今回の進捗は保存されません。";
-  platform::ShowMessageBox(platform::kNoWindow, text, platform::ApplicationName(),
-                           platform::MessageBoxIcon::Warning);
+void TellProgressNotSaved(const std::string& path, int error) {
+  const int id = error == EWOULDBLOCK ? res::kIdsProgressBusy : res::kIdsProgressUnreadable;
+  platform::ShowMessageBox(platform::kNoWindow, res::FormatString(id, {path}),
+                           platform::ApplicationName(), platform::MessageBoxIcon::Warning);
+}
+
+// Why a write of the file failed, in the learner's words.
+std::string WriteFailureReason(int error) {
+  switch (error) {
+    case EWOULDBLOCK: return res::LoadString(res::kIdsProgressReasonBusy);
+    case EACCES:
+    case EPERM:
+    case EROFS: return res::LoadString(res::kIdsProgressReasonReadOnly);
+    case ENOSPC:
+    case EDQUOT: return res::LoadString(res::kIdsProgressReasonFull);
+    default: return std::strerror(error != 0 ? error : EIO);
+  }
 }
 
 void SetCurrentEntry(int entryOffset) {
@@ -218,8 +289,20 @@ int FindEntry(std::string_view name, int& leastRecent) {
   return -1;
 }
 
-// A new entry: the first free one while there is room, else the least recently used.
+// An entry in use whose name is empty (a start that ended between writing the
+// count and writing the entry) is free: the first of them, or -1.
+int FirstUnnamedEntry() {
+  const int count = EntriesInUse();
+  for (int i = 0; i < count; ++i)
+    if (EntryName(EntryOffset(i)).empty()) return i;
+  return -1;
+}
+
+// A new entry: an unnamed one, else the first free one while there is room,
+// else the least recently used.
 int ChooseNewEntry(int leastRecent) {
+  const int unnamed = FirstUnnamedEntry();
+  if (unnamed >= 0) return unnamed;
   const int count = EntriesInUse();
   if (count >= kMaxProgressEntries) return leastRecent;
   WriteU16BE(kEntryCountOffset, static_cast<std::uint16_t>(count + 1));
@@ -275,30 +358,44 @@ int LookUpStartNumber(const char* tablePath) {
   const std::string path = directory + "/" + ProgressFileName();
   const PathState state = ProbePath(path);
   if (state == PathState::Missing) {
+    errno = 0;
     const CreateResult created = CreateProgressFile(path, name);
     if (created == CreateResult::Failed) {
+      const int error = errno;
       ResetProgressState();
-      g_failureReason = "進捗ファイル [ " + path + " ] を作成できません。";
+      g_failureReason = "進捗ファイル [ " + path + " ] を作成できません (" +
+                        WriteFailureReason(error) + ")。";
       return kProgressLookupFailed;
     }
     if (created == CreateResult::AlreadyThere) ResetProgressState();
   }
-  // An existing file that cannot be read is never written over: this run saves nothing.
+  // An existing file that cannot be read is never written over: this run saves
+  // nothing. The file stays locked from the read to the last write of the lookup.
   std::size_t bytesRead = 0;
-  if (state == PathState::Unusable || !ReadProgressFile(path, bytesRead)) {
+  HeldProgressFile held(state == PathState::Unusable ? std::string() : path);
+  if (state == PathState::Unusable || !held.Valid() || !ReadProgressFile(held.Get(), bytesRead)) {
+    const int error = held.Valid() ? EIO : held.Error();
     ResetProgressState();
-    TellProgressNotSaved(path);
+    TellProgressNotSaved(path, error);
     return 1;
   }
   g_progressPath = path;
   return LookUpInImage(name, bytesRead);
 }
 
-void SaveStartNumber(std::int16_t startNumber) {
-  if (g_startFieldOffset == 0 || g_startFieldOffset > kProgressFileSize - 2) return;
+bool SaveStartNumber(std::int16_t startNumber) {
+  g_saveFailureReason.clear();
+  // No entry: the lookup has said that this run saves nothing.
+  if (g_startFieldOffset == 0 || g_startFieldOffset > kProgressFileSize - 2) return true;
   WriteU16BE(g_startFieldOffset, static_cast<std::uint16_t>(startNumber));
-  WriteProgressBytes(g_startFieldOffset, 2);
+  errno = 0;
+  if (WriteProgressBytes(g_startFieldOffset, 2) == 0) return true;
+  g_saveFailureReason = res::FormatString(res::kIdsProgressNotSaved,
+                                          {g_progressPath, WriteFailureReason(errno)});
+  return false;
 }
+
+const std::string& SaveFailureReason() { return g_saveFailureReason; }
 
 const std::string& ProgressFailureReason() { return g_failureReason; }
 
@@ -311,12 +408,15 @@ void ResetProgressState() {
 
 int WriteProgressBytes(int offset, int length) {
   if (g_progressPath.empty() || !InImage(offset, length)) return -1;
-  ProgressFd file = OpenLocked(g_progressPath, O_RDWR);
-  if (!file.Valid()) return -1;
-  if (g_io->Seek(file.Get(), offset) != offset) return -1;
-  const bool written = WriteAll(file.Get(), g_progressImage.data() + offset,
+  // Inside the lookup the file is already open and locked.
+  ProgressFd opened(g_heldFd >= 0 ? -1 : OpenLocked(g_progressPath, O_RDWR).Release());
+  const int fd = g_heldFd >= 0 ? g_heldFd : opened.Get();
+  if (fd < 0) return -1;
+  if (g_io->Seek(fd, offset) != offset) return -1;
+  const bool written = WriteAll(fd, g_progressImage.data() + offset,
                                 static_cast<std::size_t>(length));
-  return file.Close() && written ? 0 : -1;
+  if (!written) return -1;
+  return g_heldFd >= 0 || opened.Close() ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------

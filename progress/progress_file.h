@@ -67,8 +67,11 @@ extern int g_startFieldOffset;  // g_entryOffset + 32, its start-number field; 0
 // table's entry.
 int LookUpStartNumber(const char* tablePath);
 // Writes the start number into the current table's entry, in the image and the
-// file. Nothing is reported.
-void SaveStartNumber(std::int16_t startNumber);
+// file. False when the file cannot be written (SaveFailureReason says why); true
+// also when there is no entry, the lookup having told the learner already.
+bool SaveStartNumber(std::int16_t startNumber);
+// Why the last save failed: a message naming the file and the reason (UTF-8).
+const std::string& SaveFailureReason();
 // Why the last lookup returned kProgressLookupFailed (UTF-8), for start-up to report.
 const std::string& ProgressFailureReason();
 
@@ -99,8 +102,8 @@ std::string ProgressFileName();
 void ResetProgressState();
 
 // The file calls the store makes, replaceable so that a test can make any one
-// of them fail. The defaults are the POSIX calls; Lock takes an exclusive flock
-// without waiting.
+// of them fail. The defaults are the POSIX calls; Lock tries an exclusive flock
+// without waiting (the store retries it for up to 2 s).
 class ProgressIo {
  public:
   virtual ~ProgressIo() = default;

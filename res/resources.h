@@ -25,6 +25,13 @@ constexpr int kIdsTableTooLarge = 135;
 constexpr int kIdsTableBadUtf8 = 136;      // %2 line, %3 byte offset, %4 the byte in hex
 constexpr int kIdsTableCannotOpen = 137;   // %2 the system's reason
 constexpr int kIdsTableRExtension = 138;
+// The progress file (%1: its path).
+constexpr int kIdsProgressNotSaved = 141;  // %2 the reason, one of 142 to 144 or the system's
+constexpr int kIdsProgressReasonBusy = 142;
+constexpr int kIdsProgressReasonReadOnly = 143;
+constexpr int kIdsProgressReasonFull = 144;
+constexpr int kIdsProgressBusy = 145;
+constexpr int kIdsProgressUnreadable = 146;
 // The framework's own message for a field that needs a whole number.
 constexpr int kIdsPromptInteger = 61704;
 

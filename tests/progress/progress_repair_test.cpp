@@ -24,8 +24,10 @@ using drilva::kProgressLookupFailed;
 using drilva::SaveStartNumber;
 using drilva::WriteProgressBytes;
 
-std::string NotSavedText(const std::string& path) {
-  return "進捗ファイル [ " + path + " ] を読めないため、今回の進捗は保存されません。";
+std::string NotSavedText(const std::string& path, bool busy = false) {
+  return "進捗ファイル [ " + path +
+         (busy ? " ] はほかの drilva が使用中のため、今回の進捗は保存されません。"
+               : " ] を読めないため、今回の進捗は保存されません。");
 }
 
 // Another copy of the program holding the file: a lock on its own open file description.
@@ -98,10 +100,12 @@ TEST_F(ProgressTest, UnreadableFileIsNeverWrittenAndTheLearnerIsToldOnce) {
     EXPECT_EQ(box.owner, platform::kNoWindow);
     EXPECT_EQ(box.caption, "drilva");
     EXPECT_EQ(box.icon, platform::MessageBoxIcon::Warning);
-    EXPECT_EQ(box.text, NotSavedText(FilePath()));
-    EXPECT_EQ(backend().StderrLines().back(), "drilva: " + NotSavedText(FilePath()));
+    // Another copy's lock is waited for a while, then named as the reason.
+    const std::string told = NotSavedText(FilePath(), lock != nullptr);
+    EXPECT_EQ(box.text, told);
+    EXPECT_EQ(backend().StderrLines().back(), "drilva: " + told);
 
-    SaveStartNumber(40);
+    EXPECT_TRUE(SaveStartNumber(40)) << "no entry: nothing more to tell";
     EXPECT_EQ(WriteProgressBytes(0, 2304), -1);
     EXPECT_EQ(backend().MessageBoxes().size(), static_cast<std::size_t>(boxes));
     chmod(FilePath().c_str(), 0600);
