@@ -416,6 +416,28 @@ void HeadlessBackend::ShowCaret(WindowId id, bool visible) {
 }
 
 // ---------------------------------------------------------------------------
+// The bell.
+
+void HeadlessBackend::Beep() {
+  ++beeps_;
+  BellAction action = ChooseBellAction(bellMode_, soundState_);
+  if (action.sound) ++sounds_;
+  if (!action.flash) return;
+  // The focused window flashes its caret's row, or all of itself when it has no caret.
+  RecordedFlash flash;
+  flash.window = focus_;
+  if (const WindowState* s = State(focus_)) {
+    if (s->caret.created) {
+      flash.top = s->caret.y;
+      flash.height = s->caret.height;
+    } else {
+      flash.height = ClientRect(focus_).Height();
+    }
+  }
+  flashes_.push_back(flash);
+}
+
+// ---------------------------------------------------------------------------
 // Drawing.
 
 TextMetrics HeadlessBackend::Metrics(WindowId, const FontSpec* font) const {

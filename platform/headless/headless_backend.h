@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bell.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -54,6 +55,13 @@ struct CaretState {
   int y = 0;
   bool created = false;
   bool visible = false;
+};
+
+// One visible bell: the window that flashed and the band of its caret's row.
+struct RecordedFlash {
+  WindowId window = kNoWindow;
+  int top = 0;
+  int height = 0;
 };
 
 struct RecordedBox {
@@ -125,6 +133,9 @@ class HeadlessBackend : public Backend {
   // --- What the program did. ---------------------------------------------
   const std::vector<RecordedBox>& MessageBoxes() const { return boxes_; }
   int Beeps() const { return beeps_; }
+  // How the beeps were rung: bell sounds played, and visible bells shown.
+  int Sounds() const { return sounds_; }
+  const std::vector<RecordedFlash>& Flashes() const { return flashes_; }
   const std::vector<std::string>& StdoutLines() const { return stdout_; }
   const std::vector<std::string>& StderrLines() const { return stderr_; }
   const WindowState* State(WindowId id) const;
@@ -144,6 +155,9 @@ class HeadlessBackend : public Backend {
     defaultMetrics_ = defaultFont, fontMetrics_ = chosenFont;
   }
   void FailWindowCreation(bool fail) { failCreate_ = fail; }
+  // The bell's mode, and whether a sound can be played (by default it can).
+  void SetBellMode(BellMode mode) { bellMode_ = mode; }
+  void SetSoundState(SoundState state) { soundState_ = state; }
 
   // --- Backend. ---------------------------------------------------------
   void Pump() override;
@@ -175,7 +189,7 @@ class HeadlessBackend : public Backend {
   void SetIcon(WindowId id, int iconId) override;
   void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                       MessageBoxIcon icon) override;
-  void Beep() override { ++beeps_; }
+  void Beep() override;
   int BorderWidth() const override { return borderX_; }
   int BorderHeight() const override { return borderY_; }
   [[noreturn]] void Exit(int status) override;
@@ -222,6 +236,10 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> stdout_;
   std::vector<std::string> stderr_;
   int beeps_ = 0;
+  int sounds_ = 0;
+  std::vector<RecordedFlash> flashes_;
+  BellMode bellMode_ = BellMode::Sound;
+  SoundState soundState_ = SoundState::Usable;
   bool exhausted_ = false;
   int exhaustedWaits_ = 0;
   int frameH_ = 2;   // left and right border
