@@ -12,7 +12,9 @@
 
 #include "app/command_line.h"
 #include "app/drill_app.h"
+#include "platform/bell.h"
 #include "platform/platform.h"
+#include "platform/qt/event_sound.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/startup.h"
 
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
   platform::SetApplicationName(name);
   platform::qt::QtBackend backend;
   platform::InstallBackend(&backend);
+  // The bell as the learner chose it, for the whole run.
+  std::string bellWarning;
+  backend.StartBell(platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning),
+                    platform::qt::FindOwnBellSound());
+  if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", platform::ApplicationName().c_str(), bellWarning.c_str());
 
   int status = 0;
   {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 
 #include "platform/encoding.h"
+#include "platform/qt/event_sound.h"
+#include "platform/qt/visible_bell.h"
 #include "res/resources.h"
 
 namespace platform::qt {
@@ -330,7 +334,49 @@ void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::strin
   box.exec();
 }
 
-void QtBackend::Beep() { QApplication::beep(); }
+// ---------------------------------------------------------------------------
+// The bell.
+
+void QtBackend::StartBell(BellMode mode, const std::string& ownSound) {
+  bellMode_ = mode;
+  sound_.reset();
+  if (!ChooseBellAction(mode, SoundState::Usable).sound) return;
+  if (!bellContext_) bellContext_ = std::make_unique<QObject>();
+  // Called on the sound's thread: the visible bell is shown on this one.
+  QObject* context = bellContext_.get();
+  sound_ = std::make_unique<EventSound>(ownSound, [this, context] {
+    QMetaObject::invokeMethod(
+        context, [this] {
+          if (FlashForFailedSound(bellMode_)) FlashVisibleBell();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void QtBackend::Beep() {
+  BellAction action =
+      ChooseBellAction(bellMode_, sound_ ? sound_->State() : SoundState::Unavailable);
+  if (action.sound) sound_->Play();
+  if (action.flash) FlashVisibleBell();
+}
+
+void QtBackend::FlashVisibleBell() {
+  QWidget* active = QApplication::activeWindow();
+  auto* canvas = dynamic_cast<CanvasWindow*>(active);
+  if (!active) {
+    // No window has the focus: the newest canvas on the screen.
+    for (const auto& [id, widget] : windows_)
+      if (auto* c = dynamic_cast<CanvasWindow*>(widget.get()); c && c->isVisible()) canvas = c;
+  }
+  if (canvas) {
+    const Caret& caret = canvas->CaretState();
+    canvas->Bell().Flash(caret.created
+                             ? QRect(0, caret.box.top(), canvas->width(), caret.box.height())
+                             : canvas->rect());
+  } else if (active) {
+    FlashWidget(active->focusWidget() ? active->focusWidget() : active);
+  }
+}
 
 void QtBackend::Exit(int status) {
   std::fflush(stdout);

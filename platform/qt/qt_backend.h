@@ -11,13 +11,17 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bell.h"
 #include "platform/platform.h"
 #include "platform/qt/qt_windows.h"
 
 class QAction;
+class QObject;
 class QWidget;
 
 namespace platform::qt {
+
+class EventSound;
 
 class QtBackend : public Backend {
  public:
@@ -65,6 +69,11 @@ class QtBackend : public Backend {
   int BorderHeight() const override { return 1; }
   [[noreturn]] void Exit(int status) override;
 
+  // The bell for this run (see bell.h). A mode with sound opens the event sound in
+  // the background, with ownSound standing in for a theme without a bell. Until
+  // this is called, a beep shows the visible bell.
+  void StartBell(BellMode mode, const std::string& ownSound);
+
   // The font a drawing with this description uses (null: the window's default font).
   static QFont FontFor(const FontSpec* font);
 
@@ -83,6 +92,8 @@ class QtBackend : public Backend {
   Caret CaretOf(WindowId id) const;
   QWidget* DialogControl(WindowId id, int controlId) const;
   std::vector<QAction*> DialogMenuActions(WindowId id) const;
+  BellMode Bell() const { return bellMode_; }
+  EventSound* Sound() const { return sound_.get(); }
   // How many messages the backend has posted so far.
   std::uint64_t PostCount() const { return posted_; }
 
@@ -91,9 +102,14 @@ class QtBackend : public Backend {
   void Post(const Message& message);
   CanvasWindow* Canvas(WindowId id) const;
   DialogWindow* DialogOf(WindowId id) const;
+  // The visible bell on the window in use: a canvas flashes its caret's row.
+  void FlashVisibleBell();
 
   std::map<WindowId, std::unique_ptr<QWidget>> windows_;  // the native windows by id
   std::uint64_t posted_ = 0;  // messages posted from Qt events (the wait watches it)
+  BellMode bellMode_ = BellMode::Sound;
+  std::unique_ptr<QObject> bellContext_;  // receives the visible bells of failed sounds
+  std::unique_ptr<EventSound> sound_;     // after bellContext_: it goes first
 };
 
 }  // namespace platform::qt

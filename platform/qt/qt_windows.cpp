@@ -190,6 +190,7 @@ void CanvasWindow::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.fillRect(caret_.box, Qt::white);
   }
+  bell_.Paint(painter);
 }
 
 void CanvasWindow::resizeEvent(QResizeEvent*) { EnsureImage(); }

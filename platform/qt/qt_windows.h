@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt/visible_bell.h"
 
 class QAction;
 class QAbstractButton;
@@ -46,6 +47,7 @@ class CanvasWindow : public QWidget {
     return image_;
   }
   const Caret& CaretState() const { return caret_; }
+  VisibleBell& Bell() { return bell_; }
 
   void FillWhite(const QRect& rect);
   // Fills the box white and draws the text in black with its top-left corner at the box's.
@@ -82,6 +84,7 @@ class CanvasWindow : public QWidget {
   Caret caret_;
   QTimer blinkTimer_;
   QString preedit_;  // the input method's text being composed, shown at the caret
+  VisibleBell bell_{this};
 };
 
 class DialogWindow : public QWidget {

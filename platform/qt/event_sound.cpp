@@ -1,0 +1,158 @@
+#include "platform/qt/event_sound.h"
+
+#include <canberra.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace platform::qt {
+namespace {
+
+constexpr const char* kThemeEvent = "bell";        // the sound theme's bell
+constexpr const char* kOwnEvent = "drilva-bell";   // our own sound, under a name of its own
+constexpr int kMaxPending = 4;                     // beeps waiting beyond this are dropped
+constexpr std::chrono::seconds kStopTimeout{2};    // longest wait for the thread at the end
+
+}  // namespace
+
+struct EventSound::Shared {
+  std::string ownSound;
+  std::function<void()> failed;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  int pending = 0;     // sounds asked for and not yet played
+  bool stop = false;   // the owner is going away
+  bool ready = false;  // the device was opened (or found unavailable)
+  bool done = false;   // the thread has finished
+  std::atomic<SoundState> state{SoundState::Usable};
+
+  ca_context* context = nullptr;
+  const char* event = kThemeEvent;  // the event played: the theme's or our own
+  bool cached = false;              // the server keeps the sound
+
+  void Run();
+  bool Open();
+  int PlayOnce();
+  void Close();
+};
+
+bool EventSound::Shared::Open() {
+  if (ca_context_create(&context) != CA_SUCCESS) return false;
+  ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Drilva", CA_PROP_APPLICATION_ID,
+                          "drilva", CA_PROP_APPLICATION_ICON_NAME, "drilva", nullptr);
+  if (ca_context_open(context) != CA_SUCCESS) return false;
+  // Cached in the sound server now, so that the first beep is not late. A theme
+  // without a bell gives way to our own sound. A sound the server cannot keep
+  // (some theme files cannot be cached, some devices keep no cache) is played
+  // from its file each time.
+  int result = ca_context_cache(context, CA_PROP_EVENT_ID, kThemeEvent, nullptr);
+  if (result == CA_ERROR_NOTFOUND) {
+    if (ownSound.empty()) return false;
+    event = kOwnEvent;
+    result = ca_context_cache(context, CA_PROP_EVENT_ID, kOwnEvent, CA_PROP_MEDIA_FILENAME,
+                              ownSound.c_str(), nullptr);
+    if (result == CA_ERROR_NOTFOUND) return false;
+  }
+  cached = result == CA_SUCCESS;
+  return true;
+}
+
+int EventSound::Shared::PlayOnce() {
+  ca_proplist* props = nullptr;
+  if (ca_proplist_create(&props) != CA_SUCCESS) return CA_ERROR_OOM;
+  ca_proplist_sets(props, CA_PROP_EVENT_ID, event);
+  ca_proplist_sets(props, CA_PROP_EVENT_DESCRIPTION, "Bell");
+  ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, cached ? "permanent" : "never");
+  if (!ownSound.empty()) ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, ownSound.c_str());
+  int result = ca_context_play_full(context, 0, props, nullptr, nullptr);
+  ca_proplist_destroy(props);
+  return result;
+}
+
+void EventSound::Shared::Close() {
+  if (context) ca_context_destroy(context);
+  context = nullptr;
+}
+
+void EventSound::Shared::Run() {
+  const bool opened = Open();
+  if (!opened) {
+    state = SoundState::Unavailable;
+    Close();
+  }
+  std::unique_lock lock(mutex);
+  ready = true;
+  changed.notify_all();
+  for (;;) {
+    changed.wait(lock, [&] { return stop || pending > 0; });
+    if (stop) break;
+    --pending;
+    lock.unlock();
+    const bool played = opened && PlayOnce() == CA_SUCCESS;
+    lock.lock();
+    if (!played && failed && !stop) failed();
+  }
+  lock.unlock();
+  Close();
+  lock.lock();
+  done = true;
+  changed.notify_all();
+}
+
+EventSound::EventSound(std::string ownSound, std::function<void()> failed)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->ownSound = std::move(ownSound);
+  shared_->failed = std::move(failed);
+  // The thread keeps the shared state alive: it may outlive us if the server hangs.
+  // failed is only ever called with the mutex held, and never after stop.
+  std::thread([shared = shared_] { shared->Run(); }).detach();
+}
+
+EventSound::~EventSound() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stop = true;
+  shared_->changed.notify_all();
+  // A sound server that stopped answering must not hold up the end of the program.
+  shared_->failed = nullptr;
+  shared_->changed.wait_for(lock, kStopTimeout, [&] { return shared_->done; });
+}
+
+SoundState EventSound::State() const { return shared_->state; }
+
+void EventSound::Play() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->pending = std::min(shared_->pending + 1, kMaxPending);
+  shared_->changed.notify_all();
+}
+
+bool EventSound::WaitUntilReady(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, timeout, [&] { return shared_->ready; });
+}
+
+std::string FindOwnBellSound() {
+  const QString relative = QStringLiteral("drilva/sounds/bell.wav");
+  const QString programDir = QCoreApplication::applicationDirPath();
+  // The program's own prefix first, then the build tree, then the data directories.
+  QStringList candidates = {programDir + QStringLiteral("/../share/") + relative,
+                            programDir + QStringLiteral("/share/") + relative};
+  QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+  if (!installed.isEmpty()) candidates << installed;
+  for (const QString& path : candidates) {
+    QFileInfo info(path);
+    if (info.isFile() && info.isReadable()) return info.canonicalFilePath().toStdString();
+  }
+  return {};
+}
+
+}  // namespace platform::qt

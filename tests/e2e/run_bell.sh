@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# End-to-end tests of the bell: the program in a private X server, typed by
+# xdotool, with a private sound server whose null sink is recorded. A wrong
+# answer is heard (the theme's bell, or our own sound where there is no theme)
+# and a right one is not; without a sound server the typed row flashes.
+# Usage: run_bell.sh [DRILVA [SOURCE_DIR]]
+set -uo pipefail
+export LC_ALL=C.UTF-8
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SOURCE=$(cd "${2:-$here/../..}" && pwd)
+DRILVA=${1:-$SOURCE/build/drilva}
+FRENCH=$SOURCE/samples/fkatuyou.txt
+
+for tool in Xvfb xauth mcookie xdotool xwininfo timeout pulseaudio pactl parec sox python3; do
+  command -v "$tool" >/dev/null || { echo "bell: $tool is not installed" >&2; exit 1; }
+done
+[ -x "$DRILVA" ] || { echo "bell: no program at $DRILVA" >&2; exit 1; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-bell.XXXXXX")
+source "$here/lib.sh"
+source "$here/sound.sh"
+
+cleanup() {
+  stop_pulse
+  stop_xserver
+  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "bell: files kept in $WORK" >&2; fi
+}
+trap cleanup EXIT
+
+start_xserver || exit 1
+export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DRILVA_BELL
+
+WITHIN=$((SOUND_RATE / 5))  # 200 ms
+THRESHOLD=0.1%              # above the null sink's silence: -60 dB of full scale
+
+# Starts a lesson of the French sample from start number 1 and leaves the
+# terminal's id in TERM_WIN (avoir: ai, as, a, ...).
+start_lesson() {
+  export XDG_DATA_HOME=$WORK/data-$SCENARIO XDG_CACHE_HOME=$WORK/cache-$SCENARIO
+  launch "$FRENCH"
+  wait_window "the start dialog" "フランス語"
+  local dialog=$WIN
+  focus "$dialog"
+  press Return
+  wait_hidden "the start dialog while the lesson runs" "$dialog"
+  wait_window "the terminal window" "フランス語" "$dialog"
+  TERM_WIN=$WIN
+  focus "$TERM_WIN"
+  wait_stdout_lines "présent     avoir" 1
+}
+
+# Types a text and waits until it is drawn, then presses Enter at the mark
+# MARK (the recording's sample count just before the key).
+type_then_enter() {
+  xdo type --delay "$TYPE_DELAY" -- "$1" || fail "xdotool could not type '$1'"
+  sleep 0.4
+  MARK=$(recording_mark)
+  press Return
+}
+
+# Esc leaves the lesson for the start dialog, and Esc there ends the program.
+end_program() {
+  press Escape
+  wait_window "the start dialog after the lesson" "フランス語" "$TERM_WIN"
+  focus "$WIN"
+  press Escape
+  wait_exit "Esc in the start dialog"
+}
+
+# A wrong answer is heard within 200 ms; the right one after it is not.
+expect_bell_heard() {
+  local what=$1
+  start_recording "$SCENARIO" || fail "cannot record the sound server"
+  start_lesson
+  sleep 0.5
+  local quiet_end
+  quiet_end=$(recording_mark)
+  local floor
+  floor=$(sound_stat 0 "$quiet_end" "Maximum amplitude")
+  awk -v f="$floor" 'BEGIN { exit !(f < 0.001) }' ||
+    fail "the recording is not silent before the first key (peak $floor)"
+
+  type_then_enter x
+  local wrong=$MARK
+  sleep 0.6
+  type_then_enter ai
+  local right=$MARK
+  sleep 0.6
+  local onset
+  onset=$(onset_after "$wrong" "$WITHIN" "$THRESHOLD")
+  [ -n "$onset" ] || fail "no sound within 200 ms after the wrong answer"
+  local rms
+  rms=$(sound_stat "$((wrong + onset))" "$((SOUND_RATE / 20))" "RMS     amplitude")
+  awk -v r="$rms" 'BEGIN { exit !(r > 0.01) }' || fail "the sound after the wrong answer is too faint (RMS $rms)"
+  local after
+  after=$(onset_after "$right" "$((SOUND_RATE / 2))" "$THRESHOLD")
+  [ -z "$after" ] || fail "a sound $(samples_ms "$after") ms after the right answer"
+  echo "  $what: heard $(samples_ms "$onset") ms after the wrong Enter, RMS $rms" >&2
+  WRONG_ONSET=$((wrong + onset))
+  end_program
+  stop_recording
+}
+
+# The desktop's sound theme plays its bell.
+scenario_theme_bell() {
+  expect_bell_heard "the theme's bell"
+}
+
+# No sound theme in the data directories: our own 880 Hz sound is played.
+scenario_own_sound() {
+  mkdir -p "$WORK/no-theme"
+  export XDG_DATA_DIRS=$WORK/no-theme
+  expect_bell_heard "our own sound"
+  local freq
+  freq=$(sound_stat "$WRONG_ONSET" "$((SOUND_RATE * 6 / 100))" "Rough   frequency")
+  [ -n "$freq" ] && [ "$freq" -gt 820 ] && [ "$freq" -lt 940 ] ||
+    fail "the sound heard is not our own 880 Hz tone (rough frequency $freq Hz)"
+}
+
+# DRILVA_BELL=none: a wrong answer is silent.
+scenario_bell_none() {
+  start_recording "$SCENARIO" || fail "cannot record the sound server"
+  export DRILVA_BELL=none
+  start_lesson
+  sleep 0.5
+  type_then_enter x
+  sleep 0.6
+  local onset
+  onset=$(onset_after "$MARK" "$((SOUND_RATE / 2))" "$THRESHOLD")
+  [ -z "$onset" ] || fail "DRILVA_BELL=none, yet a sound $(samples_ms "$onset") ms after the wrong answer"
+  end_program
+  stop_recording
+}
+
+# Without a sound server the typed row flashes and comes back.
+scenario_visible_without_server() {
+  stop_pulse
+  no_pulse
+  start_lesson
+  sleep 0.5
+  xdo type --delay "$TYPE_DELAY" -- x || fail "xdotool could not type 'x'"
+  sleep 0.4
+  local report=$WORK/$SCENARIO.flash
+  python3 "$here/watch_flash.py" "$TERM_WIN" 1500 "$report" &
+  local watcher=$!
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until [ -e "$report.ready" ]; do
+    kill -0 "$watcher" 2>/dev/null || break
+    ((SECONDS < deadline)) || fail "the window watcher did not start"
+    sleep 0.02
+  done
+  press Return
+  wait "$watcher" || fail "the typed row did not flash and come back: $(cat "$report")"
+  echo "  visible bell: $(cat "$report")" >&2
+  [ ! -s "$WORK/$SCENARIO.stderr" ] || fail "unexpected output: $(cat "$WORK/$SCENARIO.stderr")"
+  end_program
+}
+
+FAILED=0
+run() {
+  SCENARIO=$1
+  if ("scenario_$1"); then echo "ok   $1"; else echo "FAIL $1"; FAILED=1; fi
+}
+
+start_pulse || exit 1
+run theme_bell
+run own_sound
+run bell_none
+run visible_without_server
+exit "$FAILED"
