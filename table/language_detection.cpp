@@ -8,6 +8,7 @@ namespace drilva {
 namespace {
 
 constexpr std::array<int, 6> kLanguagePositions = {4, 8, 12, 16, 20, 24};
+constexpr int kVerbRowsSearched = 6;  // verb rows whose column 0 is searched after them
 constexpr int kFirstEncodingPosition = 4;
 constexpr int kLastEncodingPosition = 48;
 
@@ -50,16 +51,30 @@ bool MatchesMarker(const char* cell, std::string_view marker, bool prefixOnly) {
 
 }  // namespace
 
-LanguageCode DetectLanguage(const ConjugationTable& table) {
+LanguageMarker FindLanguageMarker(const ConjugationTable& table) {
   for (int position : kLanguagePositions) {
     LanguageCode language = LanguageOfCell(table.CellAt(position));
-    if (language != 0) return language;
+    if (language != 0) return {language, position};
   }
-  return 0;
+  // Only tables refused above get here, so no accepted table changes its language.
+  for (int row = 1; row <= kVerbRowsSearched && table.columnCount > 0; ++row) {
+    int position = row * table.columnCount;
+    LanguageCode language = LanguageOfCell(table.CellAt(position));
+    if (language != 0) return {language, position};
+  }
+  return {0, -1};
+}
+
+LanguageCode DetectLanguage(const ConjugationTable& table) {
+  return FindLanguageMarker(table).language;
 }
 
 TableEncoding DetectTableEncoding(const ConjugationTable& table, LanguageCode language) {
-  if (language == 3 || language == 6) return TableEncoding::Undecided;
+  return FindEncodingMarker(table, language).encoding;
+}
+
+EncodingMarker FindEncodingMarker(const ConjugationTable& table, LanguageCode language) {
+  if (language == 3 || language == 6) return {TableEncoding::Undecided, -1};
   const EncodingMarkers* markers = nullptr;
   for (const EncodingMarkers& entry : kEncodingMarkers)
     if (entry.language == language) markers = &entry;
@@ -67,10 +82,12 @@ TableEncoding DetectTableEncoding(const ConjugationTable& table, LanguageCode la
     const char* cell = table.CellAt(position);
     if (cell[0] == '\0') break;  // the scan stops at the first empty cell
     if (markers == nullptr) continue;
-    if (MatchesMarker(cell, markers->macintosh, markers->prefixOnly)) return TableEncoding::Macintosh;
-    if (MatchesMarker(cell, markers->windows, markers->prefixOnly)) return TableEncoding::Windows;
+    if (MatchesMarker(cell, markers->macintosh, markers->prefixOnly))
+      return {TableEncoding::Macintosh, position};
+    if (MatchesMarker(cell, markers->windows, markers->prefixOnly))
+      return {TableEncoding::Windows, position};
   }
-  return TableEncoding::Undecided;
+  return {TableEncoding::Undecided, -1};
 }
 
 bool IsCyrillicTable() { return IsCyrillicCell(g_table.CellAt(g_table.columnCount)); }

@@ -78,6 +78,58 @@ TEST(DetectLanguageTest, Cases) {
   }
 }
 
+// Learners' tables of 3 to 8 columns with their auxiliary verb in column 0 of
+// any of the first six verb rows are recognised; where the fixed positions
+// already hold a marker, it still decides.
+TEST(DetectLanguageTest, AuxiliaryVerbInColumnZeroOfTheFirstSixRows) {
+  const struct {
+    const char* marker;
+    LanguageCode language;
+  } markers[] = {{"avoir", 1}, {"avere", 2}, {"haber", 5}, {"haben", 9}, {"tenho", 4}, {"be", 6}};
+  for (int columns = 3; columns <= 8; ++columns) {
+    for (int row = 1; row <= 6; ++row) {
+      const auto& m = markers[row - 1];
+      SCOPED_TRACE(std::to_string(columns) + " columns, " + m.marker + " in row " + std::to_string(row));
+      std::vector<std::string> cells(static_cast<std::size_t>(columns * 8), "x");
+      cells[static_cast<std::size_t>(row * columns)] = m.marker;
+      TableBuilder builder;
+      ConjugationTable table = builder.Make(cells, columns);
+      EXPECT_EQ(DetectLanguage(table), m.language);
+      EXPECT_EQ(FindLanguageMarker(table).position, row * columns);
+    }
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> cells;
+    int columnCount;
+    LanguageMarker expected;
+  };
+  std::vector<std::string> fixedFirst(40, "x");
+  fixedFirst[8] = "avere";   // row 1, column 3: a position the Part looks at
+  fixedFirst[10] = "haben";  // row 2, column 0
+  std::vector<std::string> seventhRow(40, "x");
+  seventhRow[35] = "avoir";  // row 7 of five columns
+  std::vector<std::string> notColumnZero(40, "x");
+  notColumnZero[11] = "avoir";  // row 2, column 1
+  std::vector<std::string> cyrillic(21, "x");
+  cyrillic[15] = kCyrillicA + kCyrillicA;  // row 5 of three columns
+  const Case cases[] = {
+      {"a marker at the fixed positions wins", fixedFirst, 5, {2, 8}},
+      {"row 7 is not searched", seventhRow, 5, {0, -1}},
+      {"other columns are not searched", notColumnZero, 5, {0, -1}},
+      {"a Cyrillic verb in row 5", cyrillic, 3, {3, 15}},
+      {"rows past the last cell", {"h", "m", "p"}, 3, {0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableBuilder builder;
+    LanguageMarker found = FindLanguageMarker(builder.Make(c.cells, c.columnCount));
+    EXPECT_EQ(found.language, c.expected.language);
+    EXPECT_EQ(found.position, c.expected.position);
+  }
+}
+
 struct EncodingCase {
   const char* name;
   std::vector<std::string> cells;
