@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/table_check.h"
 #include "conjugator/verb_tables.h"
 
 #ifndef DRILVA_VERSION
@@ -20,6 +21,8 @@ int RunVersion(const CommandContext& context, const std::vector<std::string>& ar
 constexpr std::array kOptions = {
     CommandLineOption{"--help", "", "show this help and exit", OptionKind::Command, RunHelp},
     CommandLineOption{"--version", "", "show the version and exit", OptionKind::Command, RunVersion},
+    CommandLineOption{"--check", "TABLE", "show what the program reads from TABLE, and its problems",
+                      OptionKind::Command, RunCheckCommand},
     CommandLineOption{"--make-table", "LANG TENSE [VERB ...] [-o FILE]",
                       "make a table with the conjugator (also -n COUNT, --all, LANG --list)",
                       OptionKind::Command, RunMakeTable},

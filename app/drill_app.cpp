@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/start_dialog.h"
+#include "app/table_check.h"
 #include "platform/encoding.h"
 #include "platform/platform.h"
 #include "progress/progress_file.h"
@@ -47,6 +48,12 @@ std::string FormatWithFileName(int stringId) {
 void Refuse(const std::string& text) {
   platform::ShowMessageBox(platform::kNoWindow, text, platform::ApplicationName(),
                            platform::MessageBoxIcon::Warning);
+}
+
+// A refused table: the message box, then on standard error how to see why.
+void RefuseTable(const std::string& text, std::string_view path) {
+  Refuse(text);
+  platform::WriteStderrLine(CheckCommandHint(platform::ApplicationName(), path));
 }
 
 }  // namespace
@@ -105,11 +112,11 @@ bool CDrillApp::InitInstance() {
     if (tooLong) {
       platform::WriteStderrLine(platform::ApplicationName() +
                                 ": the table path is longer than 259 bytes");
-      Refuse("活用表 [ " + ForDisplay(requested) + " ] が見つかりません");
+      RefuseTable("活用表 [ " + ForDisplay(requested) + " ] が見つかりません", requested);
     } else if (!reason.empty()) {
-      Refuse(reason);
+      RefuseTable(reason, g_tablePath.data());
     } else {
-      Refuse("活用表 [ " + ForDisplay(g_tablePath.data()) + " ] が見つかりません");
+      RefuseTable("活用表 [ " + ForDisplay(g_tablePath.data()) + " ] が見つかりません", g_tablePath.data());
     }
     FreeConjugationTable();
     return false;
@@ -117,12 +124,12 @@ bool CDrillApp::InitInstance() {
 
   g_tableLanguage = DetectLanguage(g_table);
   if (g_tableLanguage == 0) {
-    Refuse(FormatWithFileName(res::kIdsTableUnsuitable));
+    RefuseTable(FormatWithFileName(res::kIdsTableUnsuitable), g_tablePath.data());
     FreeConjugationTable();
     return false;
   }
   if (DetectTableEncoding(g_table, g_tableLanguage) == TableEncoding::Macintosh) {
-    Refuse(FormatWithFileName(res::kIdsMacEncoding));
+    RefuseTable(FormatWithFileName(res::kIdsMacEncoding), g_tablePath.data());
     FreeConjugationTable();
     return false;
   }
@@ -137,7 +144,7 @@ bool CDrillApp::InitInstance() {
   g_startNumber = static_cast<std::int16_t>(start);
 
   if (!CheckTableShape()) {
-    Refuse(FormatWithFileName(res::kIdsTableUnsuitable));
+    RefuseTable(FormatWithFileName(res::kIdsTableUnsuitable), g_tablePath.data());
     FreeConjugationTable();
     return false;
   }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/drill_app.h"
+#include "app/table_check.h"
 #include "progress/progress_file.h"
 #include "res/resources.h"
 #include "tests/support/program_runner.h"
@@ -35,15 +36,19 @@ const char kFrenchTable[] =
 class StartupTest : public testsupport::HeadlessTest {
  protected:
   // The one message box of a refused start, checked for its text, caption and icon.
-  void ExpectRefusal(const testsupport::ProgramResult& result, const std::string& text) {
+  // The path is the one the refusal's last line offers to --check.
+  void ExpectRefusal(const testsupport::ProgramResult& result, const std::string& text,
+                     const std::string& path) {
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(backend().MessageBoxes().size(), 1u);
     const auto& box = backend().MessageBoxes()[0];
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, "drilva");
     EXPECT_EQ(box.icon, platform::MessageBoxIcon::Warning);
-    ASSERT_FALSE(backend().StderrLines().empty());
-    EXPECT_EQ(backend().StderrLines().back(), "drilva: " + text);
+    const auto& lines = backend().StderrLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "drilva: " + text);
+    EXPECT_EQ(lines.back(), drilva::CheckCommandHint("drilva", path));
   }
   std::string ProgressFile() const { return temp().File("progress/learner.qri"); }
 };
@@ -134,7 +139,7 @@ TEST_F(StartupTest, UnsuitableTablesAreRefusedWithTheirMessage) {
     testsupport::HeadlessTest::TearDown();
     testsupport::HeadlessTest::SetUp();
     std::string path = temp().Write("t.txt", c.bytes);
-    ExpectRefusal(RunDrilva(path), c.message);
+    ExpectRefusal(RunDrilva(path), c.message, path);
   }
 }
 
@@ -213,13 +218,13 @@ TEST_F(StartupTest, BadInputEndsWithAClearMessage) {
     }
     std::string message = c.message;
     if (auto at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, temp().path());
-    ExpectRefusal(RunDrilva(path), message);
+    ExpectRefusal(RunDrilva(path), message, path);
   }
 }
 
 TEST_F(StartupTest, ACommandLineLongerThanThePathFieldIsNotShortened) {
   std::string line(300, 'a');
-  ExpectRefusal(RunDrilva(line), "活用表 [ " + line + " ] が見つかりません");
+  ExpectRefusal(RunDrilva(line), "活用表 [ " + line + " ] が見つかりません", line);
   EXPECT_EQ(backend().StderrLines().front(), "drilva: the table path is longer than 259 bytes");
 }
 
