@@ -26,6 +26,8 @@ constexpr std::array kOptions = {
     CommandLineOption{"--make-table", "LANG TENSE [VERB ...] [-o FILE]",
                       "make a table with the conjugator (also -n COUNT, --all, LANG --list)",
                       OptionKind::Command, RunMakeTable},
+    CommandLineOption{"--tty", "", "run in this text terminal, even with a display",
+                      OptionKind::Flag, nullptr},
 };
 
 // Qt's own options, which Qt also takes with two dashes. They and their values

@@ -1,7 +1,9 @@
 // The desktop program: Qt underneath, the platform layer's Qt backend, and the
-// application object that runs everything from start-up to exit.
+// application object that runs everything from start-up to exit. In a text
+// terminal (no display, or --tty) the terminal backend takes Qt's place.
 #include <QApplication>
 #include <QtGlobal>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -17,8 +19,26 @@
 #include "platform/qt/event_sound.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/startup.h"
+#include "platform/tty/tty_backend.h"
 
 namespace {
+
+// Runs the application object on the installed backend; its exit status.
+int RunProgram(platform::Backend& backend, const std::string& name, int argc, char** argv) {
+  platform::SetApplicationName(name);
+  platform::InstallBackend(&backend);
+  int status = 0;
+  {
+    drilva::CDrillApp app;
+    app.SetCommandLine(platform::qt::JoinArguments(argc, argv));
+    app.InitInstance();
+    status = app.ExitStatus();
+  }
+  platform::ClearMessageQueue();
+  platform::InstallBackend(nullptr);
+  return status;
+}
+
 
 QtMessageHandler g_qtHandler = nullptr;  // the handler before ours: Qt's own diagnostics
 
@@ -60,8 +80,23 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(qtArguments.size()) - 1;
   argv = qtArguments.data();
 
+  const bool hasDisplay =
+      platform::qt::HasDisplayOrPlatform(argc, argv, [](const char* n) { return std::getenv(n); });
+  if (platform::tty::ShouldUseTerminal(options.HasFlag("--tty"), hasDisplay,
+                                       isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
+    platform::tty::TtyBackend backend;
+    std::string bellWarning;
+    backend.SetBellMode(platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning));
+    if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), bellWarning.c_str());
+    std::string error;
+    if (!backend.Open(error)) {
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+      return 1;
+    }
+    return RunProgram(backend, name, argc, argv);
+  }
   // Without a display QApplication would abort: say so plainly instead.
-  if (!platform::qt::HasDisplayOrPlatform(argc, argv, [](const char* n) { return std::getenv(n); })) {
+  if (!hasDisplay) {
     std::fputs("drilva: no display found (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
     return 1;
   }
@@ -72,23 +107,12 @@ int main(int argc, char** argv) {
   // Qt set the user's locale, which window titles need; numbers are read in the C locale.
   std::setlocale(LC_NUMERIC, "C");
 
-  platform::SetApplicationName(name);
   platform::qt::QtBackend backend;
-  platform::InstallBackend(&backend);
   // The bell as the learner chose it, for the whole run.
+  platform::SetApplicationName(name);
   std::string bellWarning;
   backend.StartBell(platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning),
                     platform::qt::FindOwnBellSound());
-  if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", platform::ApplicationName().c_str(), bellWarning.c_str());
-
-  int status = 0;
-  {
-    drilva::CDrillApp app;
-    app.SetCommandLine(platform::qt::JoinArguments(argc, argv));
-    app.InitInstance();
-    status = app.ExitStatus();
-  }
-  platform::ClearMessageQueue();
-  platform::InstallBackend(nullptr);
-  return status;
+  if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), bellWarning.c_str());
+  return RunProgram(backend, name, argc, argv);
 }

@@ -392,16 +392,20 @@ void ShowMessageBox(WindowId owner, std::string_view text, std::string_view capt
 }
 
 void WriteStdoutLine(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (!g_backend || !g_backend->HoldOutputLine(1, utf8)) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
   if (g_backend) g_backend->ObserveStdout(utf8);
 }
 
 void WriteStderrLine(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  if (!g_backend || !g_backend->HoldOutputLine(2, utf8)) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
   if (g_backend) g_backend->ObserveStderr(utf8);
 }
 

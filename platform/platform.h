@@ -366,6 +366,10 @@ class Backend {
   virtual int BorderWidth() const = 0;
   virtual int BorderHeight() const = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
+  // A backend that draws on the terminal the program's output goes to keeps a
+  // line (stream 1: standard output, 2: standard error) until it gives the
+  // screen back; true when it took the line.
+  virtual bool HoldOutputLine(int /*stream*/, std::string_view /*utf8*/) { return false; }
   virtual void ObserveStdout(std::string_view) {}
   virtual void ObserveStderr(std::string_view) {}
 };
