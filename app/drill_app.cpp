@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/learning_record.h"
 #include "app/start_dialog.h"
 #include "app/table_check.h"
 #include "platform/encoding.h"
@@ -149,6 +150,7 @@ bool CDrillApp::InitInstance() {
     return false;
   }
 
+  LearningRecord record(g_tablePath.data());
   {
     CStartDialog dialog;
     dialog.DoModal();

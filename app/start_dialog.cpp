@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/drill_app.h"
+#include "app/learning_record.h"
 #include "drill/lesson.h"
 #include "drill/verb_order.h"
 #include "platform/encoding.h"
@@ -158,6 +159,8 @@ void CStartDialog::OnOK() {
                                kTerminalBottom);
   }
   Show(false);
+  if (LearningRecord* record = CurrentLearningRecord())
+    record->Recorder().LessonBegins(m_startNumber, OrderKindFor(g_orderLetter));
   int percent = 0;
   int result = RunLesson(g_lessonOrder.data(), kLessonVerbs, percent);
   if (result == 1) {

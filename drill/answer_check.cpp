@@ -1,6 +1,7 @@
 #include "drill/answer_check.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -88,6 +89,27 @@ namespace {
 
 constexpr int kHintCaptionBytes = 30;  // of the terminal's title, in its Shift_JIS form
 
+AnswerStats g_lastAnswerStats;  // the record of the last AskPerson
+
+// Wildcards in an attempt accepted by the loose match: each stands for a letter
+// the learner did not type.
+int CountWildcards(const char* typed, int from) {
+  int n = 0;
+  for (int i = from; typed[i] != '\0'; ++i) n += (typed[i] == '?' || typed[i] == '9');
+  return n;
+}
+
+// Ends the record of an answer; the result of AskPerson passes through unchanged.
+int Finish(AcceptedHow how, std::chrono::steady_clock::time_point started, int errors) {
+  g_lastAnswerStats.accepted = how;
+  g_lastAnswerStats.gaveUp = how == AcceptedHow::GaveUp;
+  g_lastAnswerStats.errors = errors;
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  g_lastAnswerStats.durationMs =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return errors;
+}
+
 bool KeepsMarks(const char* expected) {
   std::size_t n = std::strlen(expected);
   if (std::strchr(expected, '~')) return true;
@@ -117,8 +139,11 @@ int LetterStart(const char* expected, int i) {
   return i;
 }
 
-// Keeps the correct beginning of a wrong attempt; returns the kept length.
-int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrillic) {
+// Keeps the correct beginning of a wrong attempt; returns the kept length and
+// tells whether a "?" revealed a letter.
+int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrillic,
+                         bool& revealed) {
+  revealed = false;
   int i = k;
   int length = static_cast<int>(std::strlen(answer));
   while (i < length) {
@@ -130,6 +155,7 @@ int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrilli
     }
     if (x == 0) break;  // the typed text runs past the answer: nothing to reveal there
     if (t == '?') {
+      revealed = true;
       answer[i++] = static_cast<char>(x);
       // The trail byte and the terminator after it must still fit the answer buffer.
       if (cyrillic && expected[i] != '\0' && i < kAnswerBufferSize - 1) {
@@ -170,6 +196,8 @@ int AskPerson(const char* label, const char* expected) {
   int errors = 0;    // all failed attempts
   const bool cyrillic = IsCyrillicTable();
   const int expectedLength = static_cast<int>(std::strlen(expected));
+  const auto started = std::chrono::steady_clock::now();
+  g_lastAnswerStats = AnswerStats{};
   for (;;) {
     PrintPrompt(label);
     std::array<char, kAnswerBufferSize> kept{};
@@ -180,28 +208,36 @@ int AskPerson(const char* label, const char* expected) {
     char* line = cyrillic ? ReadCyrillicLine(answer.data() + k, room)
                           : ReadLine(answer.data() + k, room);
     if (!line) return kAnswerAborted;
+    ++g_lastAnswerStats.attempts;
     const std::size_t typedLength = std::strlen(answer.data());
     if (!cyrillic && !KeepsMarks(expected)) NormalizeAnswer(answer.data() + k);
 
     if (answer[static_cast<std::size_t>(k)] == '*') {
       ShowExpected(label, expected);
-      return errors;
+      return Finish(AcceptedHow::GaveUp, started, errors);
     }
     const int n = expectedLength + 1;
     if (MatchExact(answer.data(), expected, n) == 0) {
-      if (std::strlen(answer.data()) != typedLength) ShowExpected(label, expected);
-      return errors;
-    }
-    if (MatchDisplayCode(answer.data(), expected, n) == 0 ||
-        MatchLoose(answer.data(), expected, n) == 0) {
+      if (std::strlen(answer.data()) == typedLength) return Finish(AcceptedHow::Exact, started, errors);
       ShowExpected(label, expected);
-      return errors;
+      return Finish(AcceptedHow::Composed, started, errors);
+    }
+    if (MatchDisplayCode(answer.data(), expected, n) == 0) {
+      ShowExpected(label, expected);
+      return Finish(AcceptedHow::DisplaySymbol, started, errors);
+    }
+    if (MatchLoose(answer.data(), expected, n) == 0) {
+      ShowExpected(label, expected);
+      g_lastAnswerStats.reveals += CountWildcards(answer.data(), k);
+      return Finish(AcceptedHow::Loose, started, errors);
     }
 
-    int i = KeepCorrectBeginning(answer.data(), expected, k, cyrillic);
+    bool revealed = false;
+    int i = KeepCorrectBeginning(answer.data(), expected, k, cyrillic, revealed);
+    if (revealed) ++g_lastAnswerStats.reveals;
     if (i == expectedLength && answer[static_cast<std::size_t>(i)] == '\0') {
       ShowExpected(label, expected);
-      return errors;
+      return Finish(AcceptedHow::Completed, started, errors);
     }
     answer[static_cast<std::size_t>(i)] = '\0';
     platform::Beep();
@@ -209,6 +245,7 @@ int AskPerson(const char* label, const char* expected) {
     ++errors;
     k = i;
     if (attempts == kAttemptsBeforeHint) {
+      ++g_lastAnswerStats.hints;
       ShowHint();
       attempts = 0;
       k = 0;
@@ -216,6 +253,8 @@ int AskPerson(const char* label, const char* expected) {
     }
   }
 }
+
+const AnswerStats& LastAnswerStats() { return g_lastAnswerStats; }
 
 void ShowHint() {
   std::string text = res::LoadString(res::kIdsHint);

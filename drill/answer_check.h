@@ -2,6 +2,8 @@
 // table cell, from strict to lenient.
 #pragma once
 
+#include "drill/lesson_record.h"
+
 namespace drilva {
 
 // ---------------------------------------------------------------------------
@@ -31,5 +33,7 @@ constexpr int kAnswerAborted = -2;
 int AskPerson(const char* label, const char* expected);
 // The hint box: type "?" once for every character.
 void ShowHint();
+// What the last AskPerson saw: attempts, reveals, how the answer ended, its time.
+const AnswerStats& LastAnswerStats();
 
 }  // namespace drilva

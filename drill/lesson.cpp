@@ -1,9 +1,11 @@
 #include "drill/lesson.h"
 
 #include <cstring>
+#include <string>
 
 #include "drill/answer_check.h"
 #include "drill/char_convert.h"
+#include "drill/lesson_record.h"
 #include "platform/platform.h"
 #include "table/conjugation_table.h"
 #include "terminal/console_output.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr int kVerbLineSize = kLabelLength + 80 + 1;  // heading, the longest verb, terminator
 
 int g_orderPosition = 0;  // index into the lesson order, reset by every lesson
+int g_verbPass = 0;       // how often the verb being asked was tried again
 
 // The cell at row r, column c, or "" where the table holds nothing.
 const char* TableCell(int row, int column) {
@@ -22,6 +25,31 @@ const char* TableCell(int row, int column) {
   if (row < 0 || position < 0 || position >= g_table.cellCount + g_table.columnCount) return "";
   const char* cell = g_table.cells[static_cast<std::size_t>(position)];
   return cell ? cell : "";
+}
+
+// Trailing blanks of a label are padding, not part of the person's name.
+std::string TrimmedLabel(const char* label) {
+  std::string text = ShownTextUtf8(label);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void ReportAnswer(const char* label, int row, int column) {
+  LessonRecorder* recorder = CurrentLessonRecorder();
+  if (!recorder) return;
+  AnswerRecord answer;
+  answer.row = row;
+  answer.column = column;
+  answer.pass = g_verbPass;
+  answer.verb = ShownTextUtf8(TableCell(row, 0));
+  answer.person = TrimmedLabel(label);
+  answer.expected = ShownTextUtf8(TableCell(row, column));
+  answer.stats = LastAnswerStats();
+  recorder->AnswerRecorded(answer);
+}
+
+void ReportEnd(LessonEnding ending, int points, int percent) {
+  if (LessonRecorder* recorder = CurrentLessonRecorder()) recorder->LessonEnds(ending, points, percent);
 }
 
 void FillLabels(PersonLabels& labels) {
@@ -78,12 +106,18 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
     BuildVerbLine(row, line, kVerbLineSize);
     bool retried = false;
     int errors;
+    g_verbPass = 0;
     for (;;) {
       PrintHeadline(line);
       errors = AskVerb(labels, row);
-      if (errors == kLessonAborted) return kLessonAborted;
+      if (errors == kLessonAborted) {
+        ReportEnd(LessonEnding::Aborted, 0, 0);
+        return kLessonAborted;
+      }
       if (errors != kRepeatVerb) break;
       retried = true;
+      ++g_verbPass;
+      if (LessonRecorder* recorder = CurrentLessonRecorder()) recorder->VerbRepeated(row);
     }
     ++asked;
     if (!retried && errors < 10) points += kPointsPerVerb - errors;
@@ -91,6 +125,7 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
   // Out of 100 however many verbs were left, so that the end of a table can be passed.
   percent = asked > 0 ? points * 100 / (asked * kPointsPerVerb) : 0;
   ShowScore(percent, 100);
+  ReportEnd(LessonEnding::Completed, points, percent);
   return 1;
 }
 
@@ -104,6 +139,7 @@ int AskVerb(const PersonLabels& labels, int row) {
     const char* label = c < kMaxLabels ? labels[static_cast<std::size_t>(c)].data() : kBlankLabel;
     int result = AskPerson(label, TableCell(row, c));
     if (result == kLessonAborted) return kLessonAborted;
+    ReportAnswer(label, row, c);
     errors += result;
   }
   return AskTryAgain() ? kRepeatVerb : errors;
@@ -112,7 +148,10 @@ int AskVerb(const PersonLabels& labels, int row) {
 bool AskTryAgain() {
   PrintLine("Try again = 'u' [q=quit]");
   int key = WaitKey(kWideWait);
-  if (key == 'q' || key == 'Q') platform::ExitProgram(0);
+  if (key == 'q' || key == 'Q') {
+    ReportEnd(LessonEnding::Quit, 0, 0);
+    platform::ExitProgram(0);
+  }
   return key == 'u' || key == 'U' || key == kKeyResultUp;
 }
 

@@ -32,6 +32,47 @@ constexpr int kIdsProgressReasonReadOnly = 143;
 constexpr int kIdsProgressReasonFull = 144;
 constexpr int kIdsProgressBusy = 145;
 constexpr int kIdsProgressUnreadable = 146;
+// The learning record (301 to 349).
+constexpr int kIdsHistoryTitle = 301;       // %1: the table's file name
+constexpr int kIdsHistoryCompleted = 302;
+constexpr int kIdsHistoryAborted = 303;
+constexpr int kIdsHistoryTimeSpent = 304;
+constexpr int kIdsHistoryAverage = 305;
+constexpr int kIdsHistoryPassRun = 306;
+constexpr int kIdsHistoryMostMissed = 307;
+constexpr int kIdsHistoryEmpty = 308;
+constexpr int kIdsHistoryVerb = 309;        // column headers, 309 to 320
+constexpr int kIdsHistoryPerson = 310;
+constexpr int kIdsHistoryExpected = 311;
+constexpr int kIdsHistoryErrors = 312;
+constexpr int kIdsHistoryReveals = 313;
+constexpr int kIdsHistoryGaveUp = 314;
+constexpr int kIdsHistoryLastMissed = 315;
+constexpr int kIdsHistoryWhen = 316;
+constexpr int kIdsHistoryOrder = 317;
+constexpr int kIdsHistoryStart = 318;
+constexpr int kIdsHistoryPoints = 319;
+constexpr int kIdsHistoryEnding = 320;
+constexpr int kIdsOrderForward = 321;       // order names, 321 to 324
+constexpr int kIdsOrderReverse = 322;
+constexpr int kIdsOrderRandom = 323;
+constexpr int kIdsOrderReview = 324;
+constexpr int kIdsEndingCompleted = 325;    // endings, 325 to 327
+constexpr int kIdsEndingAborted = 326;
+constexpr int kIdsEndingQuit = 327;
+constexpr int kIdsReviewNothingDue = 328;
+constexpr int kIdsHistoryWriteFailed = 329;  // %1: the reason
+constexpr int kIdsHistoryMovedAside = 330;   // %1: where the damaged file went
+constexpr int kIdsHistoryReadFailed = 331;   // %1: the reason
+constexpr int kIdsHistoryLessons = 332;      // the plot's series
+constexpr int kIdsHistoryReviewLessons = 333;
+constexpr int kIdsHistoryPassLine = 334;
+constexpr int kIdsHistoryHours = 335;        // units, 335 to 338
+constexpr int kIdsHistoryMinutes = 336;
+constexpr int kIdsHistorySeconds = 337;
+constexpr int kIdsHistoryTimes = 338;
+constexpr int kIdsHistoryLessonList = 339;
+
 // The framework's own message for a field that needs a whole number.
 constexpr int kIdsPromptInteger = 61704;
 
@@ -44,6 +85,8 @@ constexpr int kIdcOrderForward = 1011;
 constexpr int kIdcOrderReverse = 1012;
 constexpr int kIdcOrderRandom = 1013;
 constexpr unsigned kIdmAboutBox = 16;
+constexpr int kIdcHistory = 1014;  // the two buttons of the learning record
+constexpr int kIdcReview = 1015;
 
 // The string with this id; empty when there is none.
 std::string LoadString(int id);

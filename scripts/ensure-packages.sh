@@ -27,11 +27,11 @@ ensure_packages() {
 # What building the program needs: the toolkit and the font, and the libraries of
 # the learning record (SQLite), the event sounds (libcanberra with its PulseAudio
 # backend and the freedesktop sound theme), the text-terminal backend (ncursesw),
-# the history plot (Qt Charts) and the tables made from a conjugator (verbiste,
-# with its data).
+# the history plot (Qt Charts), the tables' hashes in the record (nettle) and the
+# tables made from a conjugator (verbiste, with its data).
 DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
   qt6-base-dev-tools libgl-dev fonts-ipafont-gothic libsqlite3-dev libcanberra-dev
-  libcanberra-pulse sound-theme-freedesktop libncurses-dev qt6-charts-dev
+  libcanberra-pulse sound-theme-freedesktop libncurses-dev qt6-charts-dev nettle-dev
   libverbiste-dev verbiste)
 # What the tests need on top of that: the X server and its tools, clang for the
 # sanitizer and fuzz builds, a private sound server with its recorder and sox,

@@ -1,0 +1,168 @@
+// Whole-program lessons on the headless backend leave exactly the expected rows
+// in the learning record. The rows are read with SQL of the test's own.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "history/history_store.h"
+#include "res/resources.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Seven verbs with two persons each (Windows-1252: é E9, ê EA, è E8).
+const char kFrench[] =
+    "pr\xE9sent,sens,je,tu,\r\n"
+    "avoir,a,ai,as,\r\n"
+    "\xEAtre,b,suis,es,\r\n"
+    "aller,c,vais,vas,\r\n"
+    "parler,d,parle,parles,\r\n"
+    "finir,e,finis,finis,\r\n"
+    "venir,f,viens,viens,\r\n"
+    "r\xE9p\xE9ter,g,r\xE9p\xE8te,r\xE9p\xE8tes,\r\n";
+
+// Every row of a query, its columns joined by '|'.
+std::vector<std::string> Rows(const std::string& path, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot open " << path;
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    ADD_FAILURE() << sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      if (c) row += "|";
+      const unsigned char* text = sqlite3_column_text(st, c);
+      row += text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+class RecordProgramTest : public testsupport::HeadlessTest {
+ protected:
+  std::string Database() const { return temp().File("progress/history.sqlite3"); }
+  std::vector<std::string> Lessons() {
+    return Rows(Database(),
+                "SELECT table_name, start_number, lesson_order, points, percent, ending, "
+                "ended_at >= started_at FROM lessons ORDER BY id");
+  }
+  std::vector<std::string> Answers(int lesson) {
+    return Rows(Database(),
+                "SELECT verb_row, pass, person_column, verb, person, expected, attempts, errors, "
+                "reveals, gave_up, accepted FROM answers WHERE lesson_id = " +
+                    std::to_string(lesson) + " ORDER BY seq");
+  }
+};
+
+TEST_F(RecordProgramTest, ACompletedLessonKeepsEveryAnswerAndTheRepeatedVerb) {
+  const std::string table = temp().Write("fkatuyou.txt", kFrench);
+  backend().DialogEnter();
+  backend().Type("ax\ri\r");   // avoir, je: one wrong letter, then the rest
+  backend().Type("?\rs\r\r");  // tu: "?" reveals the a, then the s
+  backend().Type("*\res\ru");  // être: gives up on je, then tries the verb again
+  backend().Type("suis\res\r\r");
+  backend().Type("vais\rvas\r\rparle\rparles\r\rfinis\rFinis\r\r");
+  backend().PressEnter();  // the score screen
+  backend().DialogEscape();
+  auto result = testsupport::RunDrilva(table);
+  ASSERT_EQ(result.status, 0);
+  EXPECT_TRUE(backend().MessageBoxes().empty());
+
+  // avoir 18, être tried again 0, aller, parler and finir 20 each.
+  EXPECT_EQ(Lessons(), std::vector<std::string>{"fkatuyou.txt|1|forward|78|78|completed|1"});
+  // Verb rows count from 1 (avoir); row 0 is the header.
+  EXPECT_EQ(Answers(1), (std::vector<std::string>{
+                            "1|0|2|avoir|je|ai|2|1|0|0|exact",
+                            "1|0|3|avoir|tu|as|2|1|1|0|exact",
+                            "2|0|2|être|je|suis|1|0|0|1|gave-up",
+                            "2|0|3|être|tu|es|1|0|0|0|exact",
+                            "2|1|2|être|je|suis|1|0|0|0|exact",
+                            "2|1|3|être|tu|es|1|0|0|0|exact",
+                            "3|0|2|aller|je|vais|1|0|0|0|exact",
+                            "3|0|3|aller|tu|vas|1|0|0|0|exact",
+                            "4|0|2|parler|je|parle|1|0|0|0|exact",
+                            "4|0|3|parler|tu|parles|1|0|0|0|exact",
+                            "5|0|2|finir|je|finis|1|0|0|0|exact",
+                            "5|0|3|finir|tu|finis|1|0|0|0|loose",
+                        }));
+  EXPECT_EQ(Rows(Database(), "SELECT verb_row, repeats FROM verbs ORDER BY verb_row"),
+            (std::vector<std::string>{"1|0", "2|1", "3|0", "4|0", "5|0"}));
+  EXPECT_EQ(Rows(Database(), "SELECT table_hash, table_path FROM lessons"),
+            std::vector<std::string>{history::HashFile(table) + "|" + table});
+}
+
+TEST_F(RecordProgramTest, EscAClosedWindowAndQEndLessonsAsRecorded) {
+  const std::string table = temp().Write("fkatuyou.txt", kFrench);
+  backend().DialogEnter();
+  backend().Type("ai\r");
+  backend().PressEscape();  // aborted in the second answer
+  backend().DialogEnter();
+  backend().Type("a");
+  backend().CloseActiveWindow();  // aborted in the first answer
+  backend().DialogEnter();
+  backend().Type("ai\ras\rq");  // ended by q at the first prompt
+  auto result = testsupport::RunDrilva(table);
+  EXPECT_TRUE(result.exitCalled);
+  EXPECT_EQ(Lessons(), (std::vector<std::string>{"fkatuyou.txt|1|forward|NULL|NULL|aborted|1",
+                                                 "fkatuyou.txt|1|forward|NULL|NULL|aborted|1",
+                                                 "fkatuyou.txt|1|forward|NULL|NULL|quit|1"}));
+  EXPECT_EQ(Answers(1), std::vector<std::string>{"1|0|2|avoir|je|ai|1|0|0|0|exact"});
+  EXPECT_TRUE(Answers(2).empty());
+  EXPECT_EQ(Answers(3).size(), 2u);
+}
+
+TEST_F(RecordProgramTest, ACyrillicTableIsRecordedAsTheTerminalShowsIt) {
+  const std::string table = temp().Write(
+      "rkatuyou.txt", testsupport::ReadFileBytes(testsupport::SourcePath("samples/rkatuyou.txt")));
+  backend().DialogEnter();
+  backend().Type("ltkf.x\r\r");  // делаю on the Russian layout, a stray ч, then Enter
+  backend().CloseActiveWindow();
+  backend().DialogEscape();
+  testsupport::RunDrilva(table);
+  EXPECT_EQ(Answers(1), std::vector<std::string>{"1|0|2|делать|я|делаю|2|1|0|0|exact"});
+}
+
+TEST_F(RecordProgramTest, AnUnwritableRecordIsToldOnceAndTheLessonsGoOn) {
+  const std::string table = temp().Write("fkatuyou.txt", kFrench);
+  // A directory where the database file should be: it can never be opened.
+  ASSERT_EQ(mkdir(temp().File("progress").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Database().c_str(), 0700), 0);
+  backend().DialogEnter();
+  backend().Type("ai\ras\r\rsuis\res\r\rvais\rvas\r\rparle\rparles\r\rfinis\rfinis\r\r");
+  backend().PressEnter();
+  backend().AnswerMessageBox();
+  backend().DialogEnter();  // from 6: the last two verbs, 40 points
+  backend().Type("viens\rviens\r\rr'ep`ete\rr'ep`etes\r\r");
+  backend().PressEnter();
+  std::string shown;
+  backend().Call([&] {
+    for (platform::WindowId id : backend().Windows())
+      if (backend().State(id)->isDialog) shown = backend().ControlText(id, res::kIdcStartNumber);
+  });
+  backend().DialogEscape();
+  auto result = testsupport::RunDrilva(table);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(shown, "6");  // the first lesson moved it on
+  ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+  EXPECT_NE(backend().MessageBoxes()[0].text.find("学習の記録を保存できませんでした"),
+            std::string::npos);
+  int lines = 0;
+  for (const std::string& line : backend().StderrLines())
+    lines += line.find("history.sqlite3") != std::string::npos;
+  EXPECT_EQ(lines, 2);  // the box's own line, then one for the second lesson
+}
+
+}  // namespace
