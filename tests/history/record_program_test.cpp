@@ -144,7 +144,7 @@ TEST_F(RecordProgramTest, AnUnwritableRecordIsToldOnceAndTheLessonsGoOn) {
   backend().Type("ai\ras\r\rsuis\res\r\rvais\rvas\r\rparle\rparles\r\rfinis\rfinis\r\r");
   backend().PressEnter();
   backend().AnswerMessageBox();
-  backend().DialogEnter();  // from 6: the last two verbs, 40 points
+  backend().DialogEnter();  // from 6: the table's last two verbs
   backend().Type("viens\rviens\r\rr'ep`ete\rr'ep`etes\r\r");
   backend().PressEnter();
   std::string shown;
@@ -155,7 +155,7 @@ TEST_F(RecordProgramTest, AnUnwritableRecordIsToldOnceAndTheLessonsGoOn) {
   backend().DialogEscape();
   auto result = testsupport::RunDrilva(table);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(shown, "6");  // the first lesson moved it on
+  EXPECT_EQ(shown, "1");  // both lessons passed: 1, 6, and back to 1 past the end
   ASSERT_EQ(backend().MessageBoxes().size(), 1u);
   EXPECT_NE(backend().MessageBoxes()[0].text.find("学習の記録を保存できませんでした"),
             std::string::npos);
