@@ -25,6 +25,7 @@
 #include "table/conjugation_table.h"
 #include "terminal/keyboard_input.h"
 #include "terminal/terminal_wnd.h"
+#include "text/letter_bytes.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "terminal/console_output.h"
 #include "terminal/keyboard_input.h"
 #include "terminal/terminal_wnd.h"
+#include "text/letter_bytes.h"
 
 namespace drilva {
 
@@ -123,8 +124,6 @@ void ShowExpected(const char* label, const char* expected) {
   PutChar('\n');
 }
 
-bool IsShiftJisLead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // The start of the character of a Cyrillic answer that holds byte i. Characters
 // are found from the answer's start, so a blank or a sign before a letter does
 // not shift the letters onto odd offsets.
@@ -179,7 +178,7 @@ int KeepCorrectBeginning(char* answer, const char* expected, int k, bool cyrilli
       i = start;
       answer[i] = '\0';
     }
-  } else if (i % 2 == 1 && static_cast<std::uint8_t>(expected[i - 1]) == 0x84 &&
+  } else if (i % 2 == 1 && static_cast<std::uint8_t>(expected[i - 1]) == kCyrillicLead &&
              expected[i] != '\0') {
     --i;
     answer[i] = '\0';

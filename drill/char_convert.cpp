@@ -5,6 +5,7 @@
 #include "table/language_detection.h"
 #include "terminal/console_output.h"
 #include "terminal/terminal_wnd.h"
+#include "text/letter_bytes.h"
 
 namespace drilva {
 
@@ -22,26 +23,6 @@ const std::array<std::uint8_t, 34> RussianKeyMap{
 };
 
 namespace {
-
-// A byte mapped through a list of (from, to) pairs; unchanged when not listed.
-template <std::size_t N>
-constexpr std::uint8_t MapByte(std::uint8_t c, const std::uint8_t (&from)[N],
-                               const std::uint8_t (&to)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (from[i] == c) return to[i];
-  }
-  return c;
-}
-
-constexpr std::uint8_t kVowels[] = {'a', 'e', 'i', 'o', 'u'};
-constexpr std::uint8_t kGraveVowels[] = {0xE0, 0xE8, 0xEC, 0xF2, 0xF9};
-constexpr std::uint8_t kAcuteVowels[] = {0xE1, 0xE9, 0xED, 0xF3, 0xFA};
-constexpr std::uint8_t kCircumflexVowels[] = {0xE2, 0xEA, 0xEE, 0xF4, 0xFB};
-constexpr std::uint8_t kDiaeresisVowels[] = {0xE4, 0xEB, 0xEF, 0xF6, 0xFC};
-constexpr std::uint8_t kTildeBases[] = {'a', 'o', 'n'};
-constexpr std::uint8_t kTildeLetters[] = {0xE3, 0xF5, 0xF1};
-constexpr std::uint8_t kCedillaBases[] = {'c', 'C'};
-constexpr std::uint8_t kCedillaLetters[] = {0xE7, 0xC7};
 
 // The accented letter that a postfix mark after `letter` stands for, or 0.
 // `before` is the byte ahead of the letter: «po'» and «qu'» keep their apostrophe.
@@ -79,7 +60,7 @@ std::uint8_t FullWidthToAscii(std::uint8_t lead, std::uint8_t trail) {
       if (trail >= 0x4F && trail <= 0x58) return static_cast<std::uint8_t>(trail - 0x1F);
       if (trail >= 0x81 && trail <= 0x9A) return static_cast<std::uint8_t>(trail - 0x20);
       return 0;
-    case 0x84:
+    case kCyrillicLead:
       if (trail < 0x70 || trail > 0x91) return 0;
       return RussianKeyMap[trail - 0x70];  // 0 at trail 0x7F, which is no letter
     default:
@@ -96,25 +77,6 @@ std::uint8_t DecodeDisplayCode(std::uint8_t c) {
     if (pair.symbol == c) return pair.letter;
   }
   return c;
-}
-
-std::uint8_t AddGrave(std::uint8_t c) { return MapByte(c, kVowels, kGraveVowels); }
-std::uint8_t AddAcute(std::uint8_t c) { return MapByte(c, kVowels, kAcuteVowels); }
-std::uint8_t AddCircumflex(std::uint8_t c) { return MapByte(c, kVowels, kCircumflexVowels); }
-std::uint8_t AddDiaeresis(std::uint8_t c) { return MapByte(c, kVowels, kDiaeresisVowels); }
-std::uint8_t AddTilde(std::uint8_t c) { return MapByte(c, kTildeBases, kTildeLetters); }
-std::uint8_t AddCedilla(std::uint8_t c) { return MapByte(c, kCedillaBases, kCedillaLetters); }
-std::uint8_t StripGrave(std::uint8_t c) { return MapByte(c, kGraveVowels, kVowels); }
-std::uint8_t StripAcute(std::uint8_t c) { return MapByte(c, kAcuteVowels, kVowels); }
-
-bool IsPlainVowel(std::uint8_t c) {
-  switch (c) {
-    case 'a': case 'e': case 'i': case 'o': case 'u':
-    case 'A': case 'E': case 'I': case 'O': case 'U':
-      return true;
-    default:
-      return false;
-  }
 }
 
 void NormalizeAnswer(char* text) {

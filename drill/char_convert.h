@@ -1,6 +1,6 @@
 // Byte-level character conversions of the drill: display symbols for accented
-// letters, accent composition and stripping, the clean-up of a typed answer,
-// and copying or printing table text for display.
+// letters, the clean-up of a typed answer, and copying or printing table text
+// for display.
 #pragma once
 
 #include <array>
@@ -22,17 +22,8 @@ extern const std::array<DisplayCodePair, 22> DisplayCode;  // one-to-one, by let
 // trail byte - 0x70 (lead byte 0x84); index 15 (trail 0x7F) is 0: no letter.
 extern const std::array<std::uint8_t, 34> RussianKeyMap;
 
-// One byte in, one byte out; a byte not covered comes back unchanged.
+// The letter a display symbol stands for; any other byte comes back unchanged.
 std::uint8_t DecodeDisplayCode(std::uint8_t c);
-std::uint8_t AddGrave(std::uint8_t c);
-std::uint8_t AddAcute(std::uint8_t c);
-std::uint8_t AddCircumflex(std::uint8_t c);
-std::uint8_t AddDiaeresis(std::uint8_t c);
-std::uint8_t AddTilde(std::uint8_t c);
-std::uint8_t AddCedilla(std::uint8_t c);
-std::uint8_t StripGrave(std::uint8_t c);
-std::uint8_t StripAcute(std::uint8_t c);
-bool IsPlainVowel(std::uint8_t c);  // a e i o u, small or capital
 
 // Rewrites a typed answer in place, never longer: postfix accent marks composed
 // with their letter, listed full-width characters to ASCII, small Cyrillic

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "terminal/console_output.h"
 #include "terminal/keyboard_input.h"
+#include "text/letter_bytes.h"
 
 namespace drilva {
 
@@ -18,16 +19,9 @@ const RussianLayoutKey JisRussianLayout[kCyrillicLetters] = {
 
 namespace {
 
-constexpr std::uint8_t kCyrillicLead = 0x84;
-
 // The trail byte of letter i: capitals 0x40 on, small letters 0x70 to 0x7E then 0x80 on.
 std::uint8_t SmallTrail(int i) { return static_cast<std::uint8_t>(i < 15 ? 0x70 + i : 0x80 + (i - 15)); }
 std::uint8_t CapitalTrail(int i) { return static_cast<std::uint8_t>(0x40 + i); }
-
-bool IsCyrillicTrail(std::uint8_t trail) {
-  return (trail >= 0x40 && trail <= 0x60) || (trail >= 0x70 && trail <= 0x7E) ||
-         (trail >= 0x80 && trail <= 0x91);
-}
 
 // Length of the last character typed in buffer[0..length): letters are two bytes.
 int LastCharLength(const char* buffer, int length) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "text/letter_bytes.h"
+
 namespace platform {
 namespace {
 
@@ -69,8 +71,6 @@ std::mutex& ConversionLock() {
   static std::mutex m;
   return m;
 }
-
-bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
   std::string out;
@@ -178,7 +178,7 @@ std::string BytesToUtf8(std::string_view bytes, Charset charset) {
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       out += bytes[i++];
-    } else if (IsSjisLead(b) && i + 1 < bytes.size()) {
+    } else if (drilva::IsShiftJisLead(b) && i + 1 < bytes.size()) {
       out += OneCharToUtf8(bytes.substr(i, 2), Cp932ToUtf8());
       i += 2;
     } else {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/letter_bytes.h"
+
 namespace drilva {
 namespace {
 
@@ -29,7 +31,7 @@ constexpr std::array<EncodingMarkers, 5> kEncodingMarkers = {{
 }};
 
 bool IsCyrillicCell(const char* cell) {
-  return static_cast<unsigned char>(cell[0]) == 0x84 && cell[1] != '\0';
+  return static_cast<unsigned char>(cell[0]) == kCyrillicLead && cell[1] != '\0';
 }
 
 LanguageCode LanguageOfCell(const char* cell) {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "drill/char_convert.h"
 #include "terminal/console_output.h"
 #include "terminal/terminal_wnd.h"
+#include "text/letter_bytes.h"
 
 namespace drilva {
 namespace {
@@ -21,9 +21,8 @@ constexpr char kWideSigns[] = "*,./89:;?[\\]@";
 
 // A key whose text is one Shift_JIS Cyrillic letter (a Russian keyboard layout).
 bool IsCyrillicLetterKey(const platform::Message& message) {
-  if (message.textLength != 2 || message.text[0] != 0x84) return false;
-  std::uint8_t t = message.text[1];
-  return (t >= 0x40 && t <= 0x60) || (t >= 0x70 && t <= 0x7E) || (t >= 0x80 && t <= 0x91);
+  return message.textLength == 2 && message.text[0] == kCyrillicLead &&
+         IsCyrillicTrail(message.text[1]);
 }
 
 // The letter's two character messages come next: their trail byte may look like a

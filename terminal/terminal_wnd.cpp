@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/letter_bytes.h"
+
 namespace drilva {
 
 // ---------------------------------------------------------------------------
@@ -30,8 +32,6 @@ constexpr std::uint8_t kMarkerCodes[][2] = {
     {0x91, 0xCE}, {0x92, 0x50}, {0x92, 0x6A}, {0x92, 0x86}, {0x94, 0x5C}, {0x94, 0xED},
     {0x95, 0x9B}, {0x95, 0xA1}, {0x96, 0xA2}, {0x96, 0xBD}, {0x97, 0x5E},
 };
-
-constexpr std::uint8_t kCyrillicLead = 0x84;  // Shift_JIS lead byte of the Cyrillic letters
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,65 +51,6 @@ TEST(DisplayCodeTest, OtherBytesComeBackUnchanged) {
   }
   for (std::uint8_t c : {0xE4, 0xF6, 0xE9, 0xC9, 0x00, 0xFF}) {
     EXPECT_EQ(DecodeDisplayCode(c), c) << "byte " << int{c};
-  }
-}
-
-TEST(AccentTest, CompositionTables) {
-  // Base, then its grave, acute, circumflex, diaeresis, tilde and cedilla forms
-  // (the base itself where a column has no entry).
-  struct Row {
-    std::uint8_t base;
-    std::uint8_t forms[6];
-  } rows[] = {
-      {'a', {0xE0, 0xE1, 0xE2, 0xE4, 0xE3, 'a'}},
-      {'e', {0xE8, 0xE9, 0xEA, 0xEB, 'e', 'e'}},
-      {'i', {0xEC, 0xED, 0xEE, 0xEF, 'i', 'i'}},
-      {'o', {0xF2, 0xF3, 0xF4, 0xF6, 0xF5, 'o'}},
-      {'u', {0xF9, 0xFA, 0xFB, 0xFC, 'u', 'u'}},
-      {'n', {'n', 'n', 'n', 'n', 0xF1, 'n'}},
-      {'c', {'c', 'c', 'c', 'c', 'c', 0xE7}},
-      {'C', {'C', 'C', 'C', 'C', 'C', 0xC7}},
-      // Not listed: capital vowels, capital N, other letters, accented letters.
-      {'A', {'A', 'A', 'A', 'A', 'A', 'A'}},
-      {'E', {'E', 'E', 'E', 'E', 'E', 'E'}},
-      {'O', {'O', 'O', 'O', 'O', 'O', 'O'}},
-      {'N', {'N', 'N', 'N', 'N', 'N', 'N'}},
-      {'y', {'y', 'y', 'y', 'y', 'y', 'y'}},
-      {0xE0, {0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0}},
-      {0x00, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-  };
-  std::uint8_t (*const add[])(std::uint8_t) = {AddGrave,     AddAcute, AddCircumflex,
-                                               AddDiaeresis, AddTilde, AddCedilla};
-  const char* names[] = {"grave", "acute", "circumflex", "diaeresis", "tilde", "cedilla"};
-  for (const Row& row : rows) {
-    for (int k = 0; k < 6; ++k) {
-      SCOPED_TRACE(testing::Message() << names[k] << " of 0x" << std::hex << int{row.base});
-      EXPECT_EQ(add[k](row.base), row.forms[k]);
-    }
-  }
-}
-
-TEST(AccentTest, StrippingTablesAndVowels) {
-  struct Case {
-    std::uint8_t c, grave, acute;
-  } cases[] = {
-      {0xE0, 'a', 0xE0}, {0xE8, 'e', 0xE8}, {0xEC, 'i', 0xEC}, {0xF2, 'o', 0xF2},
-      {0xF9, 'u', 0xF9}, {0xE1, 0xE1, 'a'}, {0xE9, 0xE9, 'e'}, {0xED, 0xED, 'i'},
-      {0xF3, 0xF3, 'o'}, {0xFA, 0xFA, 'u'},
-      // Other accents, capitals and plain letters stay.
-      {0xE2, 0xE2, 0xE2}, {0xE4, 0xE4, 0xE4}, {0xC0, 0xC0, 0xC0}, {0xC9, 0xC9, 0xC9},
-      {'a', 'a', 'a'},    {0xE7, 0xE7, 0xE7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int{c.c});
-    EXPECT_EQ(StripGrave(c.c), c.grave);
-    EXPECT_EQ(StripAcute(c.c), c.acute);
-  }
-  for (std::uint8_t c : {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O', 'U'}) {
-    EXPECT_TRUE(IsPlainVowel(c)) << c;
-  }
-  for (std::uint8_t c : std::initializer_list<std::uint8_t>{'y', 'Y', 'b', 'n', 0xE0, 0xC0, 0x00}) {
-    EXPECT_FALSE(IsPlainVowel(c)) << int{c};
   }
 }
 
