@@ -160,6 +160,13 @@ bool IsAscii(std::string_view bytes) {
   return true;
 }
 
+std::string PathForDisplay(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  for (std::size_t pos = 0; pos < bytes.size();) AppendUtf8(out, DecodeUtf8(bytes, pos));
+  return out;
+}
+
 std::string BytesToUtf8(std::string_view bytes, Charset charset) {
   std::lock_guard lock(ConversionLock());
   std::string out;

@@ -33,6 +33,10 @@ std::string TypedTextToBytes(std::string_view utf8);
 bool IsValidUtf8(std::string_view bytes);
 bool IsAscii(std::string_view bytes);
 
+// A path (or other outside bytes) as interface text: valid UTF-8 as it is,
+// otherwise with every byte that begins no UTF-8 sequence as U+FFFD.
+std::string PathForDisplay(std::string_view bytes);
+
 // The table byte form of a UTF-8 text: each character as TypedCharToBytes gives
 // it (never longer than its UTF-8). On a character with no such form returns
 // false with that character and its byte offset in the UTF-8 text.

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,6 +15,7 @@
 
 #include "platform/encoding.h"
 #include "res/resources.h"
+#include "table/utf8_table.h"
 
 namespace drilva {
 
@@ -27,7 +26,6 @@ namespace {
 constexpr std::size_t kBlockSize = 4096;    // bytes the reader takes from the file at once
 constexpr std::size_t kBufferSlack = 65;    // final terminator + 32 sentinel cells of 2 bytes
 constexpr unsigned char kSeparators[] = {1, ','};  // length byte, then the separator bytes
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The byte reader: one block of the file and the place in it.
 struct BlockReader {
@@ -264,14 +262,6 @@ bool IsNeverOpened(std::string_view path) {
 // enough that a wrong file is refused at once instead of being read whole.
 constexpr std::uintmax_t kMaxTableFileSize = 64u * 1024 * 1024;
 
-// The path as UTF-8 for a message; bytes that are not UTF-8 become U+FFFD.
-std::string PathForMessage(std::string_view path) {
-  if (platform::IsValidUtf8(path)) return std::string(path);
-  std::string out;
-  for (std::size_t pos = 0; pos < path.size();) platform::AppendUtf8(out, platform::DecodeUtf8(path, pos));
-  return out;
-}
-
 // Why a file cannot be read as a table, in the words of the message box.
 std::string OpenFailureReason(const char* path, int error) {
   switch (error) {
@@ -280,11 +270,11 @@ std::string OpenFailureReason(const char* path, int error) {
       return "";  // start-up's own "not found" says it
     case EACCES:
     case EPERM:
-      return res::FormatString(res::kIdsTableNoPermission, {PathForMessage(path)});
+      return res::FormatString(res::kIdsTableNoPermission, {platform::PathForDisplay(path)});
     case ENOMEM:
-      return res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
+      return res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
     default:
-      return res::FormatString(res::kIdsTableCannotOpen, {PathForMessage(path), std::strerror(error)});
+      return res::FormatString(res::kIdsTableCannotOpen, {platform::PathForDisplay(path), std::strerror(error)});
   }
 }
 
@@ -309,225 +299,47 @@ int OpenRegularFile(const char* path, std::size_t& size) {
     size = static_cast<std::size_t>(st.st_size);
     return fd;
   }
-  if (refusal != 0) g_loadFailureReason = res::FormatString(refusal, {PathForMessage(path)});
+  if (refusal != 0) g_loadFailureReason = res::FormatString(refusal, {platform::PathForDisplay(path)});
   close(fd);
   return -1;
 }
 
-// The length of the prefix of text that ends on a UTF-8 character boundary, so a
-// sequence cut by the end of a block is judged together with the next block.
-std::size_t CompleteUtf8Prefix(std::string_view text) {
-  std::size_t back = 0;
-  for (std::size_t i = text.size(); i > 0 && back < 4; --i, ++back) {
-    auto b = static_cast<unsigned char>(text[i - 1]);
-    if (b < 0x80) return text.size();
-    if (b >= 0xC0) {
-      std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      return i - 1 + length > text.size() ? i - 1 : text.size();
-    }
-  }
-  return text.size();
-}
-
-// The length of the leading run of ASCII bytes, 64 bytes at a time where it can.
-std::size_t AsciiPrefix(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-  constexpr std::size_t kWords = 8;
-  std::size_t i = 0;
-  for (; i + kWords * 8 <= text.size(); i += kWords * 8) {
-    std::uint64_t words[kWords];
-    std::memcpy(words, text.data() + i, sizeof words);
-    std::uint64_t any = 0;
-    for (std::uint64_t w : words) any |= w;
-    if (any & kHighBits) break;
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  return i;
-}
-
-// Hands text to visit(run, ascii, offset) as alternating runs of ASCII bytes and
-// of other bytes; stops at the first run for which visit returns false. A UTF-8
-// sequence never holds an ASCII byte, so the other runs hold whole characters.
-template <typename Visit>
-bool ForEachAsciiRun(std::string_view text, Visit&& visit) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t ascii = AsciiPrefix(text.substr(pos));
-    if (ascii > 0 && !visit(text.substr(pos, ascii), true, pos)) return false;
-    pos += ascii;
-    std::size_t other = 0;
-    while (pos + other < text.size() && static_cast<unsigned char>(text[pos + other]) >= 0x80)
-      ++other;
-    if (other > 0 && !visit(text.substr(pos, other), false, pos)) return false;
-    pos += other;
-  }
-  return true;
-}
-
-// The table byte form of a UTF-8 text: ASCII as it is, every other character
-// through the platform's conversion once (a table repeats a few letters many
-// times); the offset of an unmappable character is in text.
-bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
-                  std::size_t& offset) {
-  out.clear();
-  out.reserve(text.size());
-  std::map<char32_t, std::string> known;  // characters converted so far
-  std::string piece;
-  return ForEachAsciiRun(text, [&](std::string_view run, bool ascii, std::size_t at) {
-    if (ascii) {
-      out.append(run);
-      return true;
-    }
-    for (std::size_t pos = 0; pos < run.size();) {
-      const std::size_t start = pos;
-      const char32_t character = platform::DecodeUtf8(run, pos);
-      auto it = known.find(character);
-      if (it == known.end()) {
-        std::string_view one = run.substr(start, pos - start);
-        if (!platform::Utf8ToTableBytes(one, piece, unmappable, offset)) {
-          offset += at + start;
-          return false;
-        }
-        it = known.emplace(character, piece).first;
-      }
-      out += it->second;
-    }
-    return true;
-  });
-}
-
-// What the UTF-8 test has seen of a file so far.
-struct Utf8Scan {
-  bool ascii = true;                  // no byte of 0x80 or above
-  bool byteOrderMark = false;         // the file begins with EF BB BF
-  std::size_t sequences = 0;          // valid sequences of two to four bytes
-  std::size_t invalid = 0;            // bytes that begin no valid sequence
-  std::size_t firstInvalid = 0;       // file offset of the first of them
-  unsigned char firstInvalidByte = 0;
-};
-
-// Counts the valid and the invalid UTF-8 sequences of text, which begins at
-// file offset base. ASCII runs are valid as they stand; only the others are decoded.
-void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
-  ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t at) {
-    if (isAscii) return true;
-    scan.ascii = false;
-    if (platform::IsValidUtf8(run)) {  // the common case: count whole characters
-      for (char c : run) scan.sequences += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      return true;
-    }
-    for (std::size_t pos = 0; pos < run.size();) {
-      const std::size_t start = pos;
-      const char32_t character = platform::DecodeUtf8(run, pos);
-      if (character != 0xFFFD || pos - start == 3) {
-        ++scan.sequences;
-        continue;
-      }
-      if (scan.invalid++ == 0) {
-        scan.firstInvalid = base + at + start;
-        scan.firstInvalidByte = static_cast<unsigned char>(run[start]);
-      }
-    }
-    return true;
-  });
-}
-
 // The table file, tested for UTF-8 on the way: the reader takes its bytes as
-// they are while this source counts the UTF-8 sequences of the first size
+// they are while the scanner counts the UTF-8 sequences of the first size
 // bytes, so the file is read once unless it must be converted.
 class ScanningFileSource : public FileSource {
  public:
-  ScanningFileSource(int fd, std::size_t size) : FileSource(fd, size), fd_(fd), left_(size) {}
+  ScanningFileSource(int fd, std::size_t size) : FileSource(fd, size), fd_(fd), scanner_(size) {}
 
   long Read(unsigned char* buffer, std::size_t count) override {
     long n = FileSource::Read(buffer, count);
-    if (n > 0) Scan(buffer, static_cast<std::size_t>(n));
+    if (n > 0) scanner_.Scan(buffer, static_cast<std::size_t>(n));
     return n;
   }
 
   // Reads and tests what the reader left of the first size bytes.
   void ScanRest() {
     std::array<unsigned char, kBlockSize> block{};
-    while (left_ > 0) {
-      long n = ReadFully(fd_, block.data(), std::min(left_, kBlockSize));
+    while (scanner_.Left() > 0) {
+      long n = ReadFully(fd_, block.data(), std::min(scanner_.Left(), kBlockSize));
       if (n <= 0) break;
-      Scan(block.data(), static_cast<std::size_t>(n));
+      scanner_.Scan(block.data(), static_cast<std::size_t>(n));
     }
   }
 
-  // Valid UTF-8 with some byte beyond ASCII: the table must be read converted.
-  bool IsUtf8Table() const { return scan_.invalid == 0 && !scan_.ascii && carried_.empty(); }
-  // Meant as UTF-8 (a byte-order mark, or more valid sequences than bad bytes)
-  // but not valid: read as Windows-1252 its accented answers could not be typed.
-  bool IsBrokenUtf8() const {
-    return scan_.invalid > 0 && (scan_.byteOrderMark || scan_.sequences > scan_.invalid);
-  }
-  const Utf8Scan& Result() const { return scan_; }
+  const Utf8TableScanner& Scanner() const { return scanner_; }
 
  private:
-  void Scan(const unsigned char* data, std::size_t n) {
-    if (left_ == 0) return;
-    n = std::min(n, left_);
-    left_ -= n;
-    std::string_view text(reinterpret_cast<const char*>(data), n);
-    if (scanned_ == 0) scan_.byteOrderMark = text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-    const std::size_t base = scanned_ - carried_.size();
-    scanned_ += n;
-    std::string joined;
-    if (!carried_.empty()) {
-      joined = carried_;
-      joined.append(text);
-      text = joined;
-    }
-    // A sequence cut by the end of the block is judged with the next block.
-    std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
-    ScanUtf8Text(text.substr(0, complete), base, scan_);
-    carried_.assign(text.substr(complete));
-  }
-
   int fd_;
-  std::size_t left_;         // bytes of the first size not tested yet
-  std::size_t scanned_ = 0;  // bytes of the file handed to Scan so far
-  Utf8Scan scan_;
-  std::string carried_;      // the start of a sequence cut by the end of the last block
+  Utf8TableScanner scanner_;
 };
-
-// The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
-int LineOfOffset(std::string_view text, std::size_t offset) {
-  int line = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-      ++line;
-  }
-  return line;
-}
-
-std::string UnmappableMessage(std::string_view path, std::string_view text, char32_t character,
-                              std::size_t offset) {
-  std::array<char, 16> code{};
-  std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(character));
-  // A control character would show as nothing useful: its code alone names it.
-  std::string shown = " ";
-  if (character >= 0x20 && !(character >= 0x7F && character < 0xA0)) {
-    shown = "「";
-    platform::AppendUtf8(shown, character);
-    shown += "」";
-  }
-  return "活用表 [ " + PathForMessage(path) + " ] の " +
-         std::to_string(LineOfOffset(text, offset)) + " 行目に使えない文字" + shown + "(" +
-         code.data() + ") があります";
-}
 
 // The first bad byte of a file meant as UTF-8, by its line and byte offset.
 std::string BrokenUtf8Message(int fd, const char* path, const Utf8Scan& scan) {
   std::string before(scan.firstInvalid, '\0');
   const long n = pread(fd, before.data(), before.size(), 0);
   before.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  std::array<char, 4> hex{};
-  std::snprintf(hex.data(), hex.size(), "%02X", scan.firstInvalidByte);
-  return res::FormatString(res::kIdsTableBadUtf8,
-                           {PathForMessage(path), std::to_string(LineOfOffset(before, before.size())),
-                            std::to_string(scan.firstInvalid), hex.data()});
+  return BrokenUtf8Message(path, before, scan);
 }
 
 // Reads a whole UTF-8 file and converts it to table bytes; false (with the
@@ -536,13 +348,7 @@ bool ConvertUtf8File(int fd, std::size_t size, const char* path, std::string& co
   std::string raw(size, '\0');
   long n = ReadFully(fd, reinterpret_cast<unsigned char*>(raw.data()), size);
   raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  std::string_view text(raw);
-  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
-  char32_t unmappable = 0;
-  std::size_t offset = 0;
-  if (ToTableBytes(text, converted, unmappable, offset)) return true;
-  g_loadFailureReason = UnmappableMessage(path, text, unmappable, offset);
-  return false;
+  return ConvertUtf8Table(raw, path, converted, g_loadFailureReason);
 }
 
 bool AllocateTextBuffer(std::size_t fileSize) {
@@ -627,7 +433,7 @@ bool LoadConjugationTable(const char* path) {
   if (g_table.cellCount != 0) return true;
   if (path == nullptr) return false;
   if (IsNeverOpened(path)) {
-    g_loadFailureReason = res::FormatString(res::kIdsTableRExtension, {PathForMessage(path)});
+    g_loadFailureReason = res::FormatString(res::kIdsTableRExtension, {platform::PathForDisplay(path)});
     return false;
   }
   std::size_t size = 0;
@@ -636,16 +442,16 @@ bool LoadConjugationTable(const char* path) {
   try {
     ScanningFileSource file(fd.get(), size);
     if (!ReadConjugationTable(file, size)) {
-      g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
+      g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
       return false;
     }
     file.ScanRest();
-    if (file.IsBrokenUtf8()) {
-      g_loadFailureReason = BrokenUtf8Message(fd.get(), path, file.Result());
+    if (file.Scanner().IsBrokenUtf8()) {
+      g_loadFailureReason = BrokenUtf8Message(fd.get(), path, file.Scanner().Result());
       FreeConjugationTable();
       return false;
     }
-    if (!file.IsUtf8Table()) return true;
+    if (!file.Scanner().IsUtf8Table()) return true;
     // A UTF-8 table is read again in the byte form; that never grows, so the
     // buffer sized from the file still holds it.
     std::string converted;
@@ -657,7 +463,7 @@ bool LoadConjugationTable(const char* path) {
     return ReadConjugationTable(text, size);
   } catch (const std::bad_alloc&) {
     FreeConjugationTable();  // nothing half read stays behind
-    g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {PathForMessage(path)});
+    g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
     return false;
   }
 }

@@ -1,0 +1,192 @@
+#include "table/utf8_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/encoding.h"
+#include "res/resources.h"
+
+namespace drilva {
+namespace {
+
+// The length of the prefix of text that ends on a UTF-8 character boundary, so a
+// sequence cut by the end of a block is judged together with the next block.
+std::size_t CompleteUtf8Prefix(std::string_view text) {
+  std::size_t back = 0;
+  for (std::size_t i = text.size(); i > 0 && back < 4; --i, ++back) {
+    auto b = static_cast<unsigned char>(text[i - 1]);
+    if (b < 0x80) return text.size();
+    if (b >= 0xC0) {
+      std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      return i - 1 + length > text.size() ? i - 1 : text.size();
+    }
+  }
+  return text.size();
+}
+
+// The length of the leading run of ASCII bytes, 64 bytes at a time where it can.
+std::size_t AsciiPrefix(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr std::size_t kWords = 8;
+  std::size_t i = 0;
+  for (; i + kWords * 8 <= text.size(); i += kWords * 8) {
+    std::uint64_t words[kWords];
+    std::memcpy(words, text.data() + i, sizeof words);
+    std::uint64_t any = 0;
+    for (std::uint64_t w : words) any |= w;
+    if (any & kHighBits) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+// Hands text to visit(run, ascii, offset) as alternating runs of ASCII bytes and
+// of other bytes; stops at the first run for which visit returns false. A UTF-8
+// sequence never holds an ASCII byte, so the other runs hold whole characters.
+template <typename Visit>
+bool ForEachAsciiRun(std::string_view text, Visit&& visit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t ascii = AsciiPrefix(text.substr(pos));
+    if (ascii > 0 && !visit(text.substr(pos, ascii), true, pos)) return false;
+    pos += ascii;
+    std::size_t other = 0;
+    while (pos + other < text.size() && static_cast<unsigned char>(text[pos + other]) >= 0x80)
+      ++other;
+    if (other > 0 && !visit(text.substr(pos, other), false, pos)) return false;
+    pos += other;
+  }
+  return true;
+}
+
+// The table byte form of a UTF-8 text: ASCII as it is, every other character
+// through the platform's conversion once (a table repeats a few letters many
+// times); the offset of an unmappable character is in text.
+bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
+                  std::size_t& offset) {
+  out.clear();
+  out.reserve(text.size());
+  std::map<char32_t, std::string> known;  // characters converted so far
+  std::string piece;
+  return ForEachAsciiRun(text, [&](std::string_view run, bool ascii, std::size_t at) {
+    if (ascii) {
+      out.append(run);
+      return true;
+    }
+    for (std::size_t pos = 0; pos < run.size();) {
+      const std::size_t start = pos;
+      const char32_t character = platform::DecodeUtf8(run, pos);
+      auto it = known.find(character);
+      if (it == known.end()) {
+        std::string_view one = run.substr(start, pos - start);
+        if (!platform::Utf8ToTableBytes(one, piece, unmappable, offset)) {
+          offset += at + start;
+          return false;
+        }
+        it = known.emplace(character, piece).first;
+      }
+      out += it->second;
+    }
+    return true;
+  });
+}
+
+// Counts the valid and the invalid UTF-8 sequences of text, which begins at
+// file offset base. ASCII runs are valid as they stand; only the others are decoded.
+void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
+  ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t at) {
+    if (isAscii) return true;
+    scan.ascii = false;
+    if (platform::IsValidUtf8(run)) {  // the common case: count whole characters
+      for (char c : run) scan.sequences += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return true;
+    }
+    for (std::size_t pos = 0; pos < run.size();) {
+      const std::size_t start = pos;
+      const char32_t character = platform::DecodeUtf8(run, pos);
+      if (character != 0xFFFD || pos - start == 3) {
+        ++scan.sequences;
+        continue;
+      }
+      if (scan.invalid++ == 0) {
+        scan.firstInvalid = base + at + start;
+        scan.firstInvalidByte = static_cast<unsigned char>(run[start]);
+      }
+    }
+    return true;
+  });
+}
+
+// The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
+int LineOfOffset(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
+}
+
+std::string UnmappableMessage(std::string_view path, std::string_view text, char32_t character,
+                              std::size_t offset) {
+  std::array<char, 16> code{};
+  std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(character));
+  // A control character would show as nothing useful: its code alone names it.
+  std::string shown = " ";
+  if (character >= 0x20 && !(character >= 0x7F && character < 0xA0)) {
+    shown = "「";
+    platform::AppendUtf8(shown, character);
+    shown += "」";
+  }
+  return "活用表 [ " + platform::PathForDisplay(path) + " ] の " +
+         std::to_string(LineOfOffset(text, offset)) + " 行目に使えない文字" + shown + "(" +
+         code.data() + ") があります";
+}
+
+}  // namespace
+
+void Utf8TableScanner::Scan(const unsigned char* data, std::size_t n) {
+  if (left_ == 0) return;
+  n = std::min(n, left_);
+  left_ -= n;
+  std::string_view text(reinterpret_cast<const char*>(data), n);
+  if (scanned_ == 0) scan_.byteOrderMark = text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  const std::size_t base = scanned_ - carried_.size();
+  scanned_ += n;
+  std::string joined;
+  if (!carried_.empty()) {
+    joined = carried_;
+    joined.append(text);
+    text = joined;
+  }
+  // A sequence cut by the end of the block is judged with the next block.
+  std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
+  ScanUtf8Text(text.substr(0, complete), base, scan_);
+  carried_.assign(text.substr(complete));
+}
+
+bool ConvertUtf8Table(std::string_view raw, std::string_view path, std::string& converted,
+                      std::string& reason) {
+  std::string_view text(raw);
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  char32_t unmappable = 0;
+  std::size_t offset = 0;
+  if (ToTableBytes(text, converted, unmappable, offset)) return true;
+  reason = UnmappableMessage(path, text, unmappable, offset);
+  return false;
+}
+
+std::string BrokenUtf8Message(std::string_view path, std::string_view before, const Utf8Scan& scan) {
+  std::array<char, 4> hex{};
+  std::snprintf(hex.data(), hex.size(), "%02X", scan.firstInvalidByte);
+  return res::FormatString(res::kIdsTableBadUtf8,
+                           {platform::PathForDisplay(path),
+                            std::to_string(LineOfOffset(before, before.size())),
+                            std::to_string(scan.firstInvalid), hex.data()});
+}
+
+}  // namespace drilva
