@@ -19,8 +19,6 @@
 namespace platform::qt {
 namespace {
 
-constexpr int kDefaultFontPixels = 16;  // the window's own font, like the terminal's fonts
-
 QString FromUtf8(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -227,7 +225,7 @@ QImage QtBackend::BackingImage(WindowId id) const {
 }
 
 QFont QtBackend::FontFor(const FontSpec* font) {
-  if (!font) return TerminalFont(kDefaultFontPixels, true);
+  if (!font) return TerminalFont(kTerminalFontPixels, true);
   return TerminalFont(font->height, font->fixedPitch);
 }
 

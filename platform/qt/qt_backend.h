@@ -13,7 +13,9 @@
 
 #include "platform/bell.h"
 #include "platform/platform.h"
-#include "platform/qt/qt_windows.h"
+#include "platform/qt/appearance.h"
+#include "platform/qt/canvas_window.h"
+#include "platform/qt/dialog_window.h"
 
 class QAction;
 class QObject;

@@ -1,0 +1,78 @@
+// The canvas window of the Qt backend: it keeps what is drawn into it in a
+// backing image (drawing stays until painted over, as the program expects) and
+// shows a blinking caret over it.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/platform.h"
+#include "platform/qt/post_function.h"
+#include "platform/qt/visible_bell.h"
+
+namespace platform::qt {
+
+// The caret of a canvas window.
+struct Caret {
+  bool created = false;
+  bool visible = false;  // shown by the program (blinking while the window is shown)
+  bool lit = true;       // the blink phase
+  QRect box;             // in logical pixels
+};
+
+class CanvasWindow : public QWidget {
+ public:
+  CanvasWindow(WindowId id, PostFunction post, Qt::WindowFlags flags);
+
+  WindowId Id() const { return id_; }
+  // The backing image: white where nothing was drawn, in device pixels.
+  const QImage& Image() {
+    EnsureImage();
+    return image_;
+  }
+  const Caret& CaretState() const { return caret_; }
+  VisibleBell& Bell() { return bell_; }
+
+  void FillWhite(const QRect& rect);
+  // Fills the box white and draws the text in black inside it: the baseline ascent
+  // pixels below the box's top, the text indent pixels from its left edge.
+  void DrawText(const QRect& box, const QString& text, const QFont& font, int ascent,
+                int indent = 0);
+
+  void CreateCaret(int width, int height);
+  void SetCaretPos(int x, int y);
+  void ShowCaret(bool visible);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Matches the backing image to the widget's size and pixel ratio, keeping its content.
+  void EnsureImage();
+  void PostPaint();
+  void UpdateBlinking();
+  void Blink();
+
+  WindowId id_;
+  PostFunction post_;
+  QImage image_;
+  Caret caret_;
+  QTimer blinkTimer_;
+  QString preedit_;  // the input method's text being composed, shown at the caret
+  VisibleBell bell_{this};
+};
+
+}  // namespace platform::qt
