@@ -14,16 +14,17 @@ ensure_packages "${DRILVA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 seconds=${FUZZ_SECONDS:-30}
 build=${DRILVA_FUZZ_BUILD_DIR:-$here/build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
-sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+jobs=${DRILVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== fuzz build ($build)"
+# The sanitizer and fuzzer flags come from CMakeLists.txt (DRILVA_FUZZ).
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$sanitizers" \
-  -DDRILVA_FUZZ=ON -DDRILVA_BUILD_TESTS=OFF >/dev/null
-targets=(fuzz_table fuzz_answer fuzz_progress)
-if [ -f "$build/build.ninja" ] && grep -q 'build fuzz/fuzz_keys:' "$build/build.ninja"; then
-  targets+=(fuzz_keys)
+  -DCMAKE_CXX_COMPILER=clang++ -DDRILVA_FUZZ=ON -DDRILVA_BUILD_TESTS=OFF >/dev/null
+# The targets this configuration has, as fuzz/CMakeLists.txt lists them.
+mapfile -t targets <"$build/fuzz/targets.txt"
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets listed in $build/fuzz/targets.txt" >&2
+  exit 1
 fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
