@@ -11,7 +11,7 @@ cd "$here"
 source scripts/ensure-packages.sh
 ensure_packages "${DRILVA_BUILD_PACKAGES[@]}" "${DRILVA_TEST_PACKAGES[@]}"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${DRILVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=${DRILVA_SANITIZE_BUILD_DIR:-$here/build-asan}
 
 echo "== sanitizer build ($build)"
