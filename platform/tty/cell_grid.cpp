@@ -9,6 +9,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+std::size_t CharacterCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++count) DecodeUtf8(utf8, pos);
+  return count;
+}
+
 int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
 // The glyph of a drawing and its columns; a character that shows nothing of its
@@ -91,6 +97,12 @@ void CellGrid::Put(int row, int column, CellKind kind, std::string glyph) {
 
 void CellGrid::Draw(int row, int column, std::string_view bytes, Charset charset) {
   if (bytes.empty() || bytes.size() > 2 || !Inside(row, column)) return;
+  if (bytes.size() == 2 && CharacterCount(BytesToUtf8(bytes, charset)) != 1) {
+    // Two bytes that read as two characters (two ASCII bytes drawn as a pair): one cell each.
+    Draw(row, column, bytes.substr(0, 1), charset);
+    if (Inside(row, column + 1)) Draw(row, column + 1, bytes.substr(1, 1), charset);
+    return;
+  }
   int columns = 1;
   std::string glyph = GlyphOf(bytes, charset, columns);
   if (bytes.size() == 1) {

@@ -120,8 +120,9 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
   // A fault from the processor happens again on return, now reaching the previous
   // handler (a sanitizer's report) or the default action; anything else is raised
   // again and delivered when this handler returns.
-  const bool fromKernel = info && info->si_code > 0 && signal != SIGABRT;
-  if (!fromKernel) ::raise(signal);
+  const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  const bool fromProcessor = fault && info && info->si_code > 0;
+  if (!fromProcessor) ::raise(signal);
   errno = savedErrno;
 }
 

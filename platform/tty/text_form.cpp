@@ -72,7 +72,7 @@ TextForm::TextForm(WindowId id, const DialogTemplate& t) : id_(id), caption_(t.c
   }
   Layout(t);
   auto stops = TabStops();
-  if (!stops.empty()) focus_ = static_cast<int>(stops.front());
+  if (!stops.empty()) FocusOn(static_cast<int>(stops.front()));
 }
 
 int TextForm::ShownColumns(const Item& item) {
@@ -246,6 +246,12 @@ std::vector<std::size_t> TextForm::ReadingOrder() const {
   return order;
 }
 
+void TextForm::FocusOn(int index) {
+  if (index != focus_ && index >= 0)
+    editSelected_ = items_[static_cast<std::size_t>(index)].control.kind == ControlKind::Edit;
+  focus_ = index;
+}
+
 void TextForm::MoveTab(int step) {
   auto stops = TabStops();
   if (stops.empty()) return;
@@ -259,7 +265,7 @@ void TextForm::MoveTab(int step) {
   }
   int n = static_cast<int>(stops.size());
   int next = at < 0 ? 0 : ((at + step) % n + n) % n;
-  focus_ = static_cast<int>(stops[static_cast<std::size_t>(next)]);
+  FocusOn(static_cast<int>(stops[static_cast<std::size_t>(next)]));
 }
 
 void TextForm::MoveReading(int step) {
@@ -268,7 +274,7 @@ void TextForm::MoveReading(int step) {
   auto it = std::find(order.begin(), order.end(), static_cast<std::size_t>(focus_));
   int n = static_cast<int>(order.size());
   int at = it == order.end() ? 0 : static_cast<int>(it - order.begin());
-  focus_ = static_cast<int>(order[static_cast<std::size_t>(((at + step) % n + n) % n)]);
+  FocusOn(static_cast<int>(order[static_cast<std::size_t>(((at + step) % n + n) % n)]));
 }
 
 void TextForm::MoveLine(int step) {
@@ -283,14 +289,15 @@ void TextForm::MoveLine(int step) {
       bestRow = row;
   }
   if (bestRow < 0) return;
-  int best = -1;
+  int best = focus_;
   for (std::size_t i : ReadingOrder()) {
     if (items_[i].row != bestRow) continue;
-    if (best < 0 || std::abs(items_[i].column - from.column) <
-                        std::abs(items_[static_cast<std::size_t>(best)].column - from.column))
+    if (items_[static_cast<std::size_t>(best)].row != bestRow ||
+        std::abs(items_[i].column - from.column) <
+            std::abs(items_[static_cast<std::size_t>(best)].column - from.column))
       best = static_cast<int>(i);
   }
-  focus_ = best;
+  FocusOn(best);
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +322,7 @@ void TextForm::Select(std::size_t index, std::vector<Message>& out) {
 }
 
 void TextForm::Click(std::size_t index, std::vector<Message>& out) {
-  focus_ = static_cast<int>(index);
+  FocusOn(static_cast<int>(index));
   if (items_[index].control.kind == ControlKind::RadioButton) Select(index, out);
   else if (items_[index].control.kind == ControlKind::PushButton)
     out.push_back(CommandMessage(items_[index].control.id, kClicked));
@@ -329,11 +336,12 @@ void TextForm::AccessKey(char32_t key, std::vector<Message>& out) {
     // A label's key moves the focus to the control after it (a radio group's checked button).
     for (std::size_t j = i + 1; j < items_.size(); ++j) {
       if (!TakesFocus(j)) continue;
-      focus_ = static_cast<int>(j);
+      int target = static_cast<int>(j);
       for (std::size_t k = j; k < items_.size() && items_[j].group >= 0 &&
                               items_[k].group == items_[j].group;
            ++k)
-        if (items_[k].checked) focus_ = static_cast<int>(k);
+        if (items_[k].checked) target = static_cast<int>(k);
+      FocusOn(target);
       return;
     }
     return;
@@ -342,6 +350,17 @@ void TextForm::AccessKey(char32_t key, std::vector<Message>& out) {
 
 void TextForm::EditKey(const FormKey& key, std::vector<Message>& out) {
   Item& edit = items_[static_cast<std::size_t>(focus_)];
+  // A selected text goes with the first key, as a field reached by Tab behaves.
+  if (editSelected_) {
+    editSelected_ = false;
+    if (!edit.text.empty()) {
+      edit.text.clear();
+      if (key.action == FormAction::Erase) {
+        out.push_back(CommandMessage(edit.control.id, kChanged));
+        return;
+      }
+    }
+  }
   if (key.action == FormAction::Erase) {
     if (edit.text.empty()) return;
     // The last character, whatever its length in UTF-8.
@@ -458,9 +477,14 @@ void TextForm::DrawItem(const Item& item, bool focused, Picture& picture) const 
     case ControlKind::Label: break;
     default: return;
   }
-  const std::uint8_t look = focused ? kLookFocus : 0;
+  // A field shows its focus by the cursor in it; other controls in reverse video.
+  const bool edit = item.control.kind == ControlKind::Edit;
+  const std::uint8_t look = focused && !edit ? kLookFocus : 0;
   picture.texts.push_back({item.row, item.column, prefix + body + suffix, look});
-  if (item.shown.accessKey != 0 && item.control.kind != ControlKind::Edit) {
+  if (focused && edit && editSelected_ && !item.text.empty())
+    picture.texts.push_back({item.row, item.column + 1, TailThatFits(item.text, item.columns - 3),
+                             kLookSelection});
+  if (item.shown.accessKey != 0 && !edit) {
     // The access key's letter drawn again over itself, underlined.
     std::string before = body.substr(0, item.shown.accessOffset);
     std::size_t pos = item.shown.accessOffset;

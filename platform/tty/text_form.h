@@ -18,6 +18,7 @@ namespace platform::tty {
 constexpr std::uint8_t kLookFocus = 1;      // the control with the focus (reverse video)
 constexpr std::uint8_t kLookAccessKey = 2;  // the access key's letter (underlined)
 constexpr std::uint8_t kLookTitle = 4;      // the caption (bold)
+constexpr std::uint8_t kLookSelection = 8;  // selected text in a field
 
 struct PictureText {
   int row = 0;
@@ -95,6 +96,8 @@ class TextForm {
   bool TakesFocus(std::size_t index) const;
   std::vector<std::size_t> TabStops() const;
   std::vector<std::size_t> ReadingOrder() const;
+  // Moves the focus; a field reached by the keyboard has its text selected.
+  void FocusOn(int index);
   void MoveTab(int step);
   void MoveReading(int step);
   void MoveLine(int step);
@@ -121,6 +124,7 @@ class TextForm {
   int columns_ = 0;
   bool menuOpen_ = false;
   std::size_t menuChoice_ = 0;
+  bool editSelected_ = false;  // the field's text is selected: typing replaces it
 };
 
 }  // namespace platform::tty

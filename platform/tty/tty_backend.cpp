@@ -12,7 +12,7 @@
 namespace platform::tty {
 namespace {
 
-constexpr int kBoxTextColumns = 60;  // a message box's widest line of text
+constexpr int kBoxTextColumns = 76;  // a message box's widest line of text
 constexpr int kBoxMargin = 4;        // columns kept free around a message box
 
 // The columns of a text that fit, cut at a character's edge.
@@ -35,6 +35,7 @@ attr_t AttributesOf(std::uint8_t look) {
   if (look & kLookFocus) a |= A_REVERSE;
   if (look & kLookAccessKey) a |= A_UNDERLINE;
   if (look & kLookTitle) a |= A_BOLD;
+  if (look & kLookSelection) a |= A_REVERSE;
   return a;
 }
 

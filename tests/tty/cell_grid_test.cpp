@@ -67,6 +67,7 @@ TEST(CellGrid, DrawingShowsOneColumnPerCell) {
       {"half-width katakana", "\xB1", Charset::Default, 2, "  \xEF\xBD\xB1  ", CellKind::Narrow},
       {"control byte shows a replacement", "\x01", Charset::Ansi, 0, "\xEF\xBF\xBD    ",
        CellKind::Narrow},
+      {"two ASCII bytes drawn as a pair", "a ", Charset::Default, 3, "   a ", CellKind::Narrow},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);

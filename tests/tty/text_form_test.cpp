@@ -134,14 +134,23 @@ TEST_F(StartForm, EnterRunsEscExitsTabMovesAround) {
 }
 
 TEST_F(StartForm, AccessKeysAndTheField) {
-  // Alt+K: the field after the label; letters and digits then type into it.
+  // Alt+K: the field after the label, its text selected; the first key replaces
+  // it, letters and digits then type into it.
   EXPECT_TRUE(form.HandleKey(Letter('k', true)).empty());
   EXPECT_EQ(form.FocusedControl(), res::kIdcStartNumber);
   ExpectCommand(form.HandleKey(Letter('2')), res::kIdcStartNumber, platform::kChanged);
+  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "2");
+  ExpectCommand(form.HandleKey(Letter('1')), res::kIdcStartNumber, platform::kChanged);
   ExpectCommand(form.HandleKey(Letter('b')), res::kIdcStartNumber, platform::kChanged);
-  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "12b");
+  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "21b");
   ExpectCommand(form.HandleKey(Act(FormAction::Erase)), res::kIdcStartNumber, platform::kChanged);
-  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "12");
+  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "21");
+  // Reached again by Tab: selected again, Backspace empties it.
+  form.HandleKey(Act(FormAction::NextControl));
+  form.HandleKey(Act(FormAction::PreviousControl));
+  ExpectCommand(form.HandleKey(Act(FormAction::Erase)), res::kIdcStartNumber, platform::kChanged);
+  EXPECT_EQ(form.ControlText(res::kIdcStartNumber), "");
+  form.HandleKey(Letter('5'));
   EXPECT_TRUE(form.IsChecked(res::kIdcOrderForward));
   // Alt+B from the field chooses reverse; then a plain r chooses random.
   ExpectCommand(form.HandleKey(Letter('b', true)), res::kIdcOrderReverse, platform::kClicked);
