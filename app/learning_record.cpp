@@ -77,6 +77,24 @@ std::vector<int> LearningRecord::ReviewRows(int rowCount, int persons, bool& rea
   return history::ChooseReviewRows(outcomes, persons, rowCount, platform::CurrentTime());
 }
 
+platform::HistoryView BuildHistoryView(const history::Report& report) {
+  platform::HistoryView view;
+  view.title = WithDetail(res::kIdsHistoryTitle, report.tableName);
+  for (const history::LessonRow& lesson : report.lessons)
+    if (lesson.ending == "completed" && lesson.percent)
+      view.points.push_back({lesson.endedAt, *lesson.percent, lesson.order == "review"});
+  view.passLine = history::kPassPercent;
+  view.lessonsLabel = res::LoadString(res::kIdsHistoryLessons);
+  view.reviewLabel = res::LoadString(res::kIdsHistoryReviewLessons);
+  view.passLabel = res::LoadString(res::kIdsHistoryPassLine);
+  if (!report.lessons.empty()) view.totals = history::TotalsRows(report.totals);
+  view.missedTitle = res::LoadString(res::kIdsHistoryMostMissed);
+  view.missedHeader = history::MissedHeader();
+  view.missedRows = history::MissedRows(report.missed);
+  view.emptyText = res::LoadString(res::kIdsHistoryEmpty);
+  return view;
+}
+
 LessonOrderKind OrderKindFor(char orderLetter) {
   switch (orderLetter) {
     case 'b': return LessonOrderKind::Reverse;

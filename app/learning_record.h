@@ -11,6 +11,7 @@
 #include "drill/lesson_record.h"
 #include "history/recorder.h"
 #include "history/report.h"
+#include "platform/platform.h"
 
 namespace drilva {
 
@@ -44,5 +45,9 @@ class LearningRecord {
 LearningRecord* CurrentLearningRecord();
 
 LessonOrderKind OrderKindFor(char orderLetter);
+
+// What the history window shows of a report: the points of the completed
+// lessons, the totals and the most-missed forms, all as text.
+platform::HistoryView BuildHistoryView(const history::Report& report);
 
 }  // namespace drilva

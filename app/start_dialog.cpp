@@ -115,6 +115,10 @@ void CStartDialog::OnCommand(int controlId, std::uint32_t notification) {
     OnOrderReverse();
   } else if (notification == platform::kClicked && controlId == res::kIdcOrderRandom) {
     OnOrderRandom();
+  } else if (notification == platform::kClicked && controlId == res::kIdcHistory) {
+    OnHistory();
+  } else if (notification == platform::kClicked && controlId == res::kIdcReview) {
+    OnReview();
   } else {
     Dialog::OnCommand(controlId, notification);
   }
@@ -173,6 +177,45 @@ void CStartDialog::OnOK() {
     UpdateData(false);
     g_startNumber = m_startNumber;
   }
+  Show(true);
+  if (g_terminal) {
+    delete g_terminal;
+    g_terminal = nullptr;
+  }
+}
+
+void CStartDialog::OnHistory() {
+  LearningRecord* record = CurrentLearningRecord();
+  history::Report report;
+  if (!record || !record->LoadReport(report)) return;
+  platform::ShowHistoryWindow(Id(), BuildHistoryView(report));
+}
+
+void CStartDialog::OnReview() {
+  LearningRecord* record = CurrentLearningRecord();
+  if (!record) return;
+  bool readable = false;
+  std::vector<int> rows = record->ReviewRows(g_table.rowCount(), g_table.columnCount - 2, readable);
+  if (!readable) return;
+  if (rows.empty()) {
+    platform::ShowMessageBox(Id(), res::LoadString(res::kIdsReviewNothingDue), m_title,
+                             platform::MessageBoxIcon::Information);
+    return;
+  }
+  // The verbs in the order of their due-ness; the start number stays as it is.
+  std::size_t i = 0;
+  for (; i < rows.size() && i < kLessonVerbs; ++i)
+    g_lessonOrder[i] = static_cast<std::int16_t>(rows[i] - 1);
+  g_lessonOrder[i] = -1;
+  if (!g_terminal) {
+    g_terminal = new CTerminalWnd;
+    g_terminal->CreateTerminal(m_title.c_str(), kTerminalLeft, kTerminalTop, kTerminalRight,
+                               kTerminalBottom);
+  }
+  Show(false);
+  record->Recorder().LessonBegins(m_startNumber, LessonOrderKind::Review);
+  int percent = 0;
+  RunLesson(g_lessonOrder.data(), kLessonVerbs, percent);
   Show(true);
   if (g_terminal) {
     delete g_terminal;

@@ -25,6 +25,8 @@ class CStartDialog : public platform::Dialog {
   void OnOrderReverse();
   void OnOrderRandom();
   void OnChangeStartNumber();
+  void OnHistory();  // the learning record of the table, in its window
+  void OnReview();   // a lesson of the verbs most due for review
   // A start number that names no verb becomes 1, with a beep; true when it did.
   bool BringBackToOne();
 

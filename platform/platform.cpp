@@ -468,3 +468,29 @@ std::time_t CurrentTime() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string HistoryViewText(const HistoryView& view) {
+  std::string text;
+  if (view.points.empty() && view.totals.empty()) return view.emptyText;
+  for (const auto& [label, value] : view.totals) text += label + ": " + value + "\n";
+  if (!view.missedRows.empty()) text += "\n" + view.missedTitle + "\n";
+  for (const auto& row : view.missedRows) {
+    std::string line;
+    for (const std::string& cell : row) line += (line.empty() ? "" : "  ") + cell;
+    text += line + "\n";
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void Backend::ShowHistory(WindowId owner, const HistoryView& view) {
+  ShowMessageBox(owner, HistoryViewText(view), view.title, MessageBoxIcon::Information);
+}
+
+void ShowHistoryWindow(WindowId owner, const HistoryView& view) {
+  if (HasBackend()) CurrentBackend().ShowHistory(owner, view);
+}
+
+}  // namespace platform

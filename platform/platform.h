@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -285,6 +286,34 @@ class Dialog : public Window {
 };
 
 // ---------------------------------------------------------------------------
+// The history window: a view of one table's learning record, in plain data.
+
+struct HistoryPoint {
+  std::int64_t time = 0;  // the lesson's end, Unix seconds
+  int percent = 0;
+  bool review = false;
+};
+
+struct HistoryView {
+  std::string title;                // UTF-8, as every text below
+  std::vector<HistoryPoint> points; // every completed lesson, oldest first
+  int passLine = 90;                // the percent marked across the plot
+  std::string lessonsLabel;         // the plot's legend: lessons, review lessons, the line
+  std::string reviewLabel;
+  std::string passLabel;
+  std::vector<std::pair<std::string, std::string>> totals;  // label, value
+  std::string missedTitle;
+  std::vector<std::string> missedHeader;
+  std::vector<std::vector<std::string>> missedRows;
+  std::string emptyText;            // shown alone when the table has no lessons yet
+};
+
+// Shows the view modally, owned by a window (or none); returns when the learner closes it.
+void ShowHistoryWindow(WindowId owner, const HistoryView& view);
+// The view as plain text, for a backend that has no window of its own for it.
+std::string HistoryViewText(const HistoryView& view);
+
+// ---------------------------------------------------------------------------
 // Message boxes, the beep, system facts.
 
 // Shows a modal box with an OK button; the text also goes to standard error as
@@ -365,6 +394,8 @@ class Backend {
   virtual void Beep() = 0;
   virtual int BorderWidth() const = 0;
   virtual int BorderHeight() const = 0;
+  // The history window, modal; the default shows its text form in a message box.
+  virtual void ShowHistory(WindowId owner, const HistoryView& view);
   [[noreturn]] virtual void Exit(int status) = 0;
   // A backend that draws on the terminal the program's output goes to keeps a
   // line (stream 1: standard output, 2: standard error) until it gives the

@@ -12,7 +12,7 @@ const DialogTemplate& StartDialogTemplate() {
     t.id = kIddStart;
     t.caption = "Drilva";
     t.width = 225;
-    t.height = 93;
+    t.height = 113;  // the template's 93, and a row for the learning record's buttons
     t.fontFace = "ＭＳ Ｐゴシック";
     t.fontPoints = 9;
     t.listedInTaskbar = true;
@@ -28,6 +28,9 @@ const DialogTemplate& StartDialogTemplate() {
         {kIdcOrderReverse, ControlKind::RadioButton, "逆順(&B)", 109, 40, 41, 10, 0},
         {kIdcOrderRandom, ControlKind::RadioButton, "ランダム(&R)", 157, 37, 52, 16, 0},
         {-1, ControlKind::GroupBox, "", 54, 30, 157, 24, 0},
+        {kIdcHistory, ControlKind::PushButton, "学習の記録(&H)", 54, 88, 72, 15,
+         platform::kTabStop | platform::kGroupStart},
+        {kIdcReview, ControlKind::PushButton, "復習(&V)", 143, 88, 50, 15, platform::kTabStop},
     };
     return t;
   }();

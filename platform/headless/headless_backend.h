@@ -132,6 +132,8 @@ class HeadlessBackend : public Backend {
 
   // --- What the program did. ---------------------------------------------
   const std::vector<RecordedBox>& MessageBoxes() const { return boxes_; }
+  // Every history window the program opened, with what it was given to show.
+  const std::vector<HistoryView>& HistoryViews() const { return historyViews_; }
   int Beeps() const { return beeps_; }
   // How the beeps were rung: bell sounds played, and visible bells shown.
   int Sounds() const { return sounds_; }
@@ -192,6 +194,8 @@ class HeadlessBackend : public Backend {
   void Beep() override;
   int BorderWidth() const override { return borderX_; }
   int BorderHeight() const override { return borderY_; }
+  // Records the view; the window counts as closed again at once.
+  void ShowHistory(WindowId, const HistoryView& view) override { historyViews_.push_back(view); }
   [[noreturn]] void Exit(int status) override;
   void ObserveStdout(std::string_view line) override { stdout_.emplace_back(line); }
   void ObserveStderr(std::string_view line) override { stderr_.emplace_back(line); }
@@ -233,6 +237,7 @@ class HeadlessBackend : public Backend {
   std::vector<WindowId> order_;  // live windows in creation order
   WindowId focus_ = kNoWindow;
   std::vector<RecordedBox> boxes_;
+  std::vector<HistoryView> historyViews_;
   std::vector<std::string> stdout_;
   std::vector<std::string> stderr_;
   int beeps_ = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/history_store.h"
+#include "platform/headless/headless_backend.h"
 #include "res/resources.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
@@ -163,6 +164,81 @@ TEST_F(RecordProgramTest, AnUnwritableRecordIsToldOnceAndTheLessonsGoOn) {
   for (const std::string& line : backend().StderrLines())
     lines += line.find("history.sqlite3") != std::string::npos;
   EXPECT_EQ(lines, 2);  // the box's own line, then one for the second lesson
+}
+
+// Every verb right but one error in avoir's first person: 99, and the start number moves to 6.
+const char kAlmostAll[] = "ax\ri\ras\r\rsuis\res\r\rvais\rvas\r\rparle\rparles\r\rfinis\rfinis\r\r";
+
+std::string StartNumberShown(platform::headless::HeadlessBackend& backend) {
+  for (platform::WindowId id : backend.Windows())
+    if (backend.State(id)->isDialog) return backend.ControlText(id, res::kIdcStartNumber);
+  return {};
+}
+
+TEST_F(RecordProgramTest, AReviewLessonAsksTheMissedVerbAndKeepsTheStartNumber) {
+  const std::string table = temp().Write("fkatuyou.txt", kFrench);
+  std::string afterLesson, afterReview;
+  backend().DialogEnter();
+  backend().Type(kAlmostAll);
+  backend().PressEnter();
+  backend().Call([&] { afterLesson = StartNumberShown(backend()); });
+  backend().ClickButton(res::kIdcReview);
+  backend().Type("ai\ras\r\r");  // avoir alone, right this time
+  backend().PressEnter();
+  backend().Call([&] { afterReview = StartNumberShown(backend()); });
+  backend().ClickButton(res::kIdcReview);  // avoir now waits a day
+  backend().AnswerMessageBox();
+  backend().DialogEscape();
+  auto result = testsupport::RunDrilva(table);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(afterLesson, "6");
+  EXPECT_EQ(afterReview, "6");
+  EXPECT_EQ(Lessons(), (std::vector<std::string>{"fkatuyou.txt|1|forward|99|99|completed|1",
+                                                 "fkatuyou.txt|6|review|20|100|completed|1"}));
+  EXPECT_EQ(Answers(2), (std::vector<std::string>{"1|0|2|avoir|je|ai|1|0|0|0|exact",
+                                                  "1|0|3|avoir|tu|as|1|0|0|0|exact"}));
+  ASSERT_EQ(backend().MessageBoxes().size(), 1u);
+  EXPECT_EQ(backend().MessageBoxes()[0].text, "復習の時期が来た動詞はまだありません。");
+  // The start number saved at the end is the one the ordinary lesson reached.
+  std::string again;
+  backend().Call([&] { again = StartNumberShown(backend()); });
+  backend().DialogEscape();
+  testsupport::RunDrilva(table);
+  EXPECT_EQ(again, "6");
+}
+
+TEST_F(RecordProgramTest, TheHistoryButtonShowsTheTablesRecord) {
+  const std::string table = temp().Write("fkatuyou.txt", kFrench);
+  backend().ClickButton(res::kIdcHistory);  // nothing recorded yet
+  backend().DialogEnter();
+  backend().Type(kAlmostAll);
+  backend().PressEnter();
+  backend().DialogEnter();  // from 6: venir and répéter, without a miss
+  backend().Type("viens\rviens\r\rr'ep`ete\rr'ep`etes\r\r");
+  backend().PressEnter();
+  backend().ClickButton(res::kIdcHistory);
+  backend().DialogEscape();
+  testsupport::RunDrilva(table);
+
+  const auto& views = backend().HistoryViews();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_TRUE(views[0].points.empty());
+  EXPECT_TRUE(views[0].totals.empty());
+  EXPECT_EQ(views[0].emptyText, "この活用表のレッスンの記録はまだありません。");
+
+  const platform::HistoryView& view = views[1];
+  EXPECT_EQ(view.title, "学習の記録 - fkatuyou.txt");
+  ASSERT_EQ(view.points.size(), 2u);
+  EXPECT_EQ(view.points[0].percent, 99);
+  EXPECT_EQ(view.points[1].percent, 100);
+  EXPECT_FALSE(view.points[0].review);
+  ASSERT_GE(view.totals.size(), 2u);
+  EXPECT_EQ(view.totals[0].second, "2");  // completed
+  EXPECT_EQ(view.totals[1].second, "0");  // aborted
+  ASSERT_EQ(view.missedRows.size(), 1u);
+  ASSERT_EQ(view.missedRows[0].size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(view.missedRows[0].begin(), view.missedRows[0].begin() + 6),
+            (std::vector<std::string>{"avoir", "je", "ai", "1", "0", "0"}));
 }
 
 }  // namespace

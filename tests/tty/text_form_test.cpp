@@ -115,15 +115,16 @@ TEST_F(StartForm, EnterRunsEscExitsTabMovesAround) {
   EXPECT_EQ(form.FocusedControl(), platform::kIdOk);
   ExpectCommand(form.HandleKey(Act(FormAction::Activate)), platform::kIdOk, platform::kClicked);
   ExpectCommand(form.HandleKey(Act(FormAction::Cancel)), platform::kIdCancel, platform::kClicked);
-  // Tab: Run, Exit, the field, the order group at its checked button, back to Run.
+  // Tab: Run, Exit, the field, the order group at its checked button, the
+  // learning record's two buttons, back to Run.
   const int order[] = {platform::kIdCancel, res::kIdcStartNumber, res::kIdcOrderForward,
-                       platform::kIdOk};
+                       res::kIdcHistory,    res::kIdcReview,      platform::kIdOk};
   for (int id : order) {
     EXPECT_TRUE(form.HandleKey(Act(FormAction::NextControl)).empty());
     EXPECT_EQ(form.FocusedControl(), id);
   }
   form.HandleKey(Act(FormAction::PreviousControl));
-  EXPECT_EQ(form.FocusedControl(), res::kIdcOrderForward);
+  EXPECT_EQ(form.FocusedControl(), res::kIdcReview);
   // Enter on Exit presses Exit; the arrows move too.
   form.HandleKey(Act(FormAction::NextControl));
   form.HandleKey(Act(FormAction::Right));
@@ -187,18 +188,15 @@ TEST_F(StartForm, AboutBoxByF1AndByTheMenu) {
 }
 
 TEST(TextForm, ShowsButtonsATemplateAdds) {
-  platform::DialogTemplate t = res::StartDialogTemplate();
-  t.controls.push_back({1020, platform::ControlKind::PushButton, "学習の記録(&H)", 10, 64, 50, 14,
-                        platform::kTabStop});
-  t.controls.push_back({1021, platform::ControlKind::PushButton, "復習(&V)", 200, 64, 40, 14,
-                        platform::kTabStop});
+  // The start dialog's row of the learning record's two buttons.
+  const platform::DialogTemplate& t = res::StartDialogTemplate();
   TextForm form(kId, t);
   Picture p = form.Draw();
   EXPECT_TRUE(Shows(p, "[ 学習の記録(H) ]"));
   EXPECT_TRUE(Shows(p, "[ 復習(V) ]"));
   EXPECT_TRUE(Shows(p, "[ 実行 ]"));
-  ExpectCommand(form.HandleKey(Letter('h', true)), 1020, platform::kClicked);
-  ExpectCommand(form.HandleKey(Letter('v')), 1021, platform::kClicked);
+  ExpectCommand(form.HandleKey(Letter('h', true)), res::kIdcHistory, platform::kClicked);
+  ExpectCommand(form.HandleKey(Letter('v')), res::kIdcReview, platform::kClicked);
 }
 
 TEST(ParseAccessKey, MarksAndDoubledAmpersands) {
