@@ -8,8 +8,11 @@
 // until the X server reports the window's pixels changed (DAMAGE), letters and
 // Backspace in turn, one key at a time.
 //
-//   launch_probe [--settle-ms N] [--press-return] [--idle-seconds S]
+//   launch_probe [--settle-ms N] [--press-return] [--unfocus] [--idle-seconds S]
 //                [--keys N [--warmup-keys N]] -- program args...
+//
+// --unfocus takes the keyboard focus from the program before the idle
+// measurement, which then also counts its wake-ups (context switches).
 //
 // Prints one "name value" line per figure. Meant for a private X server with no
 // window manager and nothing else on it, so every map is the program's own.
@@ -46,6 +49,7 @@ struct Options {
   double idleSeconds = 0;   // length of the CPU measurement; 0 for none
   int keys = 0;             // keys to time after the windows are up; 0 for none
   int warmupKeys = 10;      // keys typed first and not timed
+  bool unfocus = false;     // take the keyboard focus from the program before the idle measurement
   std::vector<char*> command;
 };
 
@@ -62,6 +66,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--idle-seconds" && i + 1 < argc) o.idleSeconds = std::atof(argv[++i]);
     else if (a == "--keys" && i + 1 < argc) o.keys = std::atoi(argv[++i]);
     else if (a == "--warmup-keys" && i + 1 < argc) o.warmupKeys = std::atoi(argv[++i]);
+    else if (a == "--unfocus") o.unfocus = true;
     else return false;
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
@@ -172,6 +177,26 @@ long long CpuNanoseconds(pid_t pid) {
   return total;
 }
 
+// Context switches of every thread of the process: each is a wake-up or a preemption.
+long long ContextSwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+  }
+  closedir(dir);
+  return total;
+}
+
 int CountThreads(pid_t pid) {
   DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
   if (!dir) return -1;
@@ -276,7 +301,7 @@ void Stop(pid_t child) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fputs("usage: launch_probe [--settle-ms N] [--press-return] [--idle-seconds S]"
+    std::fputs("usage: launch_probe [--settle-ms N] [--press-return] [--unfocus] [--idle-seconds S]"
                " [--keys N [--warmup-keys N]] -- program args...\n",
                stderr);
     return 2;
@@ -307,7 +332,9 @@ int main(int argc, char** argv) {
   }
   const double startupMs =
       std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const long long cpuToMap = CpuNanoseconds(child);
   std::printf("startup_ms %.2f\n", startupMs);
+  std::printf("cpu_to_map_ms %.2f\n", static_cast<double>(cpuToMap) / 1e6);
   if (WaitForPaint(display, window, 10000)) {
     std::printf("painted_ms %.2f\n",
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -338,20 +365,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (o.unfocus) {
+    // The window is no longer the active one: the focus goes to the root window.
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+  }
+
   if (o.idleSeconds > 0) {
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const long long switches0 = ContextSwitches(child);
     const long long ticks0 = CpuTicks(child);
     const long long ns0 = CpuNanoseconds(child);
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
     const long long ticks1 = CpuTicks(child);
     const long long ns1 = CpuNanoseconds(child);
+    const long long switches1 = ContextSwitches(child);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("idle_wall_s %.3f\n", wall);
     std::printf("idle_cpu_stat_percent %.3f\n",
                 100.0 * static_cast<double>(ticks1 - ticks0) / ticksPerSecond / wall);
     std::printf("idle_cpu_sched_percent %.4f\n",
                 100.0 * static_cast<double>(ns1 - ns0) / 1e9 / wall);
+    std::printf("idle_wakeups_per_s %.2f\n", static_cast<double>(switches1 - switches0) / wall);
     std::printf("threads %d\n", CountThreads(child));
   }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,24 @@ constexpr std::array<bool, 256> kTextSpecial = [] {
   return special;
 }();
 
+// Sixteen bytes of text, compared all at once through the compiler's vector
+// extensions (plain byte code where the target has no vector unit).
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Marks the bytes of a 16-byte chunk that kTextSpecial marks: byte i of the
+// chunk is special when byte i of the two words (in memory order) is all ones.
+void SpecialBytesOf16(const unsigned char* chunk, std::uint64_t (&words)[2]) {
+  Bytes16 v;
+  std::memcpy(&v, chunk, sizeof v);
+  auto hits = v == '\r';
+  hits |= v == '\n';
+  hits |= v == '/';
+  hits |= v == '"';
+  hits |= v == '\t';
+  for (unsigned i = 1; i <= kSeparators[0]; ++i) hits |= v == kSeparators[i];
+  std::memcpy(words, &hits, sizeof words);
+}
+
 // Stores the bytes of the file into textBuffer as cells, through the comment states.
 class TableParser {
  public:
@@ -99,7 +118,7 @@ class TableParser {
     nextLineFeed_ = nullptr;
     while (p < end && g_table.cellCount < kMaxCells) {
       p = SkipQuietBytes(p, end);
-      if (p < end) Take(*p++);
+      if (p < end && g_table.cellCount < kMaxCells) Take(*p++);
     }
     return static_cast<std::size_t>(p - data);
   }
@@ -115,16 +134,12 @@ class TableParser {
   }
 
  private:
-  // The first byte at or after p that Take must see in the current state.
+  // The first byte at or after p that Take must see in the current state, or
+  // the byte after the separator that closed the last cell the table may hold.
   const unsigned char* SkipQuietBytes(const unsigned char* p, const unsigned char* end) {
     switch (state_) {
-      case CommentState::Text: {
-        const unsigned char* q = p;
-        while (q < end && !kTextSpecial[*q]) ++q;
-        std::memcpy(write_, p, static_cast<std::size_t>(q - p));
-        write_ += q - p;
-        return q;
-      }
+      case CommentState::Text:
+        return TakeText(p, end);
       case CommentState::BlockComment:
         // On the first line a line end matters too (it ends the header row).
         return firstLine_ ? p : NextStarThatMatters(p, end);
@@ -133,6 +148,60 @@ class TableParser {
       default:
         return p;
     }
+  }
+
+  // Ordinary text: stores its bytes, closes a cell at each separator and drops
+  // line ends, quotes and TABs, as Take does, up to the first '/' (it may open a
+  // comment), the end, or the separator that closes the last cell.
+  const unsigned char* TakeText(const unsigned char* p, const unsigned char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Sixteen bytes at a time: the special bytes of a chunk are found at once,
+      // and the bytes before each are stored sixteen at a time at the write
+      // position. What such a store puts past the bytes kept is overwritten by
+      // what follows; it stays inside textBuffer, as the write position is never
+      // ahead of the bytes taken and the buffer has room for all of them.
+      while (end - p >= 32) {
+        std::uint64_t words[2];
+        SpecialBytesOf16(p, words);
+        const unsigned char* plain = p;  // the first byte not stored yet
+        for (int w = 0; w < 2; ++w) {
+          for (std::uint64_t hits = words[w] & 0x0101010101010101ull; hits != 0; hits &= hits - 1) {
+            const unsigned char* special = p + w * 8 + (std::countr_zero(hits) >> 3);
+            std::memcpy(write_, plain, 16);
+            write_ += special - plain;
+            if (*special == '/') return special;
+            plain = special + 1;
+            if (!TakeTextSpecial(*special)) return plain;
+          }
+        }
+        std::memcpy(write_, plain, 16);
+        write_ += p + 16 - plain;
+        p += 16;
+      }
+    }
+    while (p < end) {
+      const unsigned char byte = *p;
+      if (!kTextSpecial[byte]) {
+        *write_++ = static_cast<char>(byte);
+        ++p;
+        continue;
+      }
+      if (byte == '/') return p;
+      ++p;
+      if (!TakeTextSpecial(byte)) return p;
+    }
+    return p;
+  }
+
+  // A separator, line end, quote or TAB in ordinary text; false once the last
+  // cell the table may hold is closed.
+  bool TakeTextSpecial(unsigned char byte) {
+    if (IsSeparator(byte)) {
+      CloseCell(true);
+      return g_table.cellCount < kMaxCells;
+    }
+    if (byte == '\r' || byte == '\n') firstLine_ = false;
+    return true;  // the quote and TAB are dropped
   }
 
   // Inside a block comment: the first star that may end it or start a run of
@@ -374,6 +443,23 @@ std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
   return g_reader.validBytes - g_reader.readPosition;
 }
 
+// Empties the table's cells: only the entries a load can have set, the cells and
+// the sentinel row, ever hold a pointer.
+void ClearCells() {
+  const auto used = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(0, g_table.cellCount + g_table.columnCount)),
+      g_table.cells.size());
+  std::fill_n(g_table.cells.begin(), used, nullptr);
+  g_table.cellCount = 0;
+  g_table.columnCount = 0;
+}
+
+// Starts the byte reader afresh; the block's old bytes are never read again.
+void ResetReader() {
+  g_reader.readPosition = 0;
+  g_reader.validBytes = kBlockSize;
+}
+
 // Marks count bytes of the current block as taken.
 void SkipTableBytes(std::size_t count) {
   g_reader.readPosition += count;
@@ -401,9 +487,7 @@ int ReadTableByte(TableSource& file) {
 }
 
 void ParseTableText(TableSource& file) {
-  g_table.cellCount = 0;
-  g_table.columnCount = 0;
-  g_table.cells.fill(nullptr);
+  ClearCells();
   const std::size_t size = file.Size();
   // Every byte stored needs a byte of the file, plus the slack for the end.
   if (g_table.textBuffer == nullptr || g_bufferSize < size + kBufferSlack) return;
@@ -423,7 +507,7 @@ void ParseTableText(TableSource& file) {
 
 bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
   if (fileSize < file.Size() || !AllocateTextBuffer(fileSize)) return false;
-  g_reader = BlockReader{};
+  ResetReader();
   ParseTableText(file);
   return true;
 }
@@ -470,9 +554,10 @@ bool LoadConjugationTable(const char* path) {
 
 void FreeConjugationTable() {
   delete[] g_table.textBuffer;
-  g_table = ConjugationTable{};
+  g_table.textBuffer = nullptr;
+  ClearCells();
   g_bufferSize = 0;
-  g_reader = BlockReader{};
+  ResetReader();
 }
 
 const std::string& LoadFailureReason() { return g_loadFailureReason; }
