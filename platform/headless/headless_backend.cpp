@@ -42,8 +42,8 @@ void Forget(Surface& surface, Surface::Item item) {
     auto tile = surface.tiles.find(key);
     if (tile == surface.tiles.end()) return;
     auto& list = tile->second;
+    // An emptied tile stays, with its room: the next glyph in it needs no allocation.
     list.erase(std::find(list.begin(), list.end(), item));
-    if (list.empty()) surface.tiles.erase(tile);
   });
   surface.items.erase(item);
 }
@@ -76,6 +76,13 @@ void Place(Surface& surface, DrawnText text) {
   const Rect box = BoxOf(*item);
   if (box.right > box.left && box.bottom > box.top)
     ForEachTile(box, [&](std::int64_t key) { surface.tiles[key].push_back(item); });
+}
+
+// The text of each 1- or 2-byte glyph drawn so far, by character set and bytes:
+// a lesson draws a few dozen distinct glyphs many times, and every run the same.
+std::unordered_map<std::uint32_t, std::string>& GlyphTexts() {
+  static std::unordered_map<std::uint32_t, std::string> texts;
+  return texts;
 }
 
 Message KeyMessage(MessageType type, std::uint32_t code, std::string_view bytes) {
@@ -463,8 +470,8 @@ void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
     };
     const std::uint32_t key = static_cast<std::uint32_t>(t.charset) << 24 |
                               static_cast<std::uint32_t>(t.bytes.size()) << 16 | byte(0) << 8 | byte(1);
-    auto known = glyphText_.find(key);
-    if (known == glyphText_.end()) known = glyphText_.emplace(key, BytesToUtf8(t.bytes, t.charset)).first;
+    auto known = GlyphTexts().find(key);
+    if (known == GlyphTexts().end()) known = GlyphTexts().emplace(key, BytesToUtf8(t.bytes, t.charset)).first;
     t.utf8 = known->second;
   } else {
     t.utf8 = BytesToUtf8(t.bytes, t.charset);

@@ -254,9 +254,6 @@ class HeadlessBackend : public Backend {
   TextMetrics defaultMetrics_{8, 16};
   TextMetrics fontMetrics_{8, 16};
   bool failCreate_ = false;
-  // The text of each 1- or 2-byte glyph drawn so far, by character set and bytes:
-  // a lesson draws a few dozen distinct glyphs many times.
-  std::unordered_map<std::uint32_t, std::string> glyphText_;
 };
 
 }  // namespace platform::headless
