@@ -85,17 +85,23 @@ std::string_view ModelCell(const ModelTable& t, int position) {
   return t.cells[static_cast<std::size_t>(position)];
 }
 
+int ModelLanguageOf(std::string_view c) {
+  if (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0x84) return 3;
+  if (c == "be") return 6;
+  if (c == "avoir") return 1;
+  if (c == "avere") return 2;
+  if (c == "ter" || c == "tenho") return 4;
+  if (c == "haber") return 5;
+  if (c == "haben") return 9;
+  return 0;
+}
+
+// The marker cells first, then column 0 of the first six verb rows.
 int ModelLanguage(const ModelTable& t) {
-  for (int p : {4, 8, 12, 16, 20, 24}) {
-    std::string_view c = ModelCell(t, p);
-    if (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0x84) return 3;
-    if (c == "be") return 6;
-    if (c == "avoir") return 1;
-    if (c == "avere") return 2;
-    if (c == "ter" || c == "tenho") return 4;
-    if (c == "haber") return 5;
-    if (c == "haben") return 9;
-  }
+  for (int p : {4, 8, 12, 16, 20, 24})
+    if (int language = ModelLanguageOf(ModelCell(t, p))) return language;
+  for (int row = 1; row <= 6 && t.columns > 0; ++row)
+    if (int language = ModelLanguageOf(ModelCell(t, row * t.columns))) return language;
   return 0;
 }
 
@@ -162,6 +168,43 @@ void CheckLoadedTable(const ModelTable& model) {
   FUZZ_CHECK(g_table.rowCount() == rows);
 }
 
+// What a file holds as UTF-8, from the encoding's own rules: each byte of 0x80 or
+// above begins a valid sequence of two to four bytes (no overlong form, no
+// surrogate, nothing past U+10FFFF) or is a bad byte.
+struct Utf8Count {
+  std::size_t sequences = 0;
+  std::size_t bad = 0;
+};
+
+Utf8Count CountUtf8(std::string_view text) {
+  Utf8Count count;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    char32_t cp = b & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      valid = (c & 0xC0) == 0x80;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= kSmallest[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (valid) {
+      ++count.sequences;
+      i += length;
+    } else {
+      ++count.bad;
+      ++i;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -169,10 +212,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   drilvafuzz::WriteWholeFile(path, bytes);
 
+  // A file meant as UTF-8 (a byte-order mark, or more valid sequences than bad
+  // bytes) with a bad byte is refused; a valid one beyond ASCII is converted.
+  const Utf8Count utf8 = CountUtf8(bytes);
+  const bool broken =
+      utf8.bad > 0 && (bytes.substr(0, 3) == "\xEF\xBB\xBF" || utf8.sequences > utf8.bad);
   // What the reader must see: the bytes as they are, or a UTF-8 table's byte form.
   std::string form(bytes);
-  bool convertible = true;
-  if (platform::IsValidUtf8(bytes) && !platform::IsAscii(bytes)) {
+  bool convertible = !broken;
+  if (utf8.bad == 0 && utf8.sequences > 0) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     char32_t unmappable = 0;
