@@ -142,25 +142,8 @@ std::string LineList(const std::vector<std::size_t>& lines) {
   return text;
 }
 
-// Table text in memory, as the reader takes it.
-class MemorySource : public TableSource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    std::size_t n = std::min(count, text_.size() - offset_);
-    std::copy_n(text_.data() + offset_, n, buffer);
-    offset_ += n;
-    return static_cast<long>(n);
-  }
-  std::size_t Size() const override { return text_.size(); }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-};
-
 int CellsOf(std::string_view text) {
-  MemorySource source(text);
+  MemoryTableSource source(text);
   if (!ReadConjugationTable(source, text.size())) return 0;
   return g_table.cellCount;
 }

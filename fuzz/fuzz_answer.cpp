@@ -26,23 +26,6 @@
 
 namespace {
 
-// A table file held in memory.
-class MemorySource : public drilva::TableSource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, text_.size() - offset_);
-    std::memcpy(buffer, text_.data() + offset_, n);
-    offset_ += n;
-    return static_cast<long>(n);
-  }
-  std::size_t Size() const override { return text_.size(); }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-};
-
 // Loads one of the two small tables into g_table unless it is already there.
 void UseTable(bool cyrillic) {
   static int loaded = -1;
@@ -52,7 +35,7 @@ void UseTable(bool cyrillic) {
       " ,x,\x84\x91,\x84\x85,\n\x84\x81\x84\x79\x84\x83\x84\x80\x84\x84\x84\x7E,m,a,b,\n";
   const std::string_view text = cyrillic ? kCyrillic : kLatin;
   drilva::FreeConjugationTable();
-  MemorySource source(text);
+  drilva::MemoryTableSource source(text);
   FUZZ_CHECK(drilva::ReadConjugationTable(source, text.size()));
   FUZZ_CHECK(drilva::IsCyrillicTable() == cyrillic);
   loaded = cyrillic;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -54,41 +55,15 @@ void ResetImage() {
   WriteU16BE(kFileSizeOffset, kProgressFileSize);
 }
 
-// A descriptor from the store's file calls, closed on every way out.
-class ProgressFd {
- public:
-  explicit ProgressFd(int fd) : fd_(fd) {}
-  ~ProgressFd() {
-    if (fd_ >= 0) g_io->Close(fd_);
-  }
-  ProgressFd(const ProgressFd&) = delete;
-  ProgressFd& operator=(const ProgressFd&) = delete;
-  ProgressFd(ProgressFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ProgressFd& operator=(ProgressFd&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now; false when the close reports an error (a write may have been lost).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || g_io->Close(fd) == 0;
-  }
+// The store's file calls, as the shared file helpers take them.
+int CloseCall(int fd) { return g_io->Close(fd); }
+ssize_t ReadCall(int fd, void* buffer, std::size_t size) { return g_io->Read(fd, buffer, size); }
+ssize_t WriteCall(int fd, const void* buffer, std::size_t size) {
+  return g_io->Write(fd, buffer, size);
+}
 
- private:
-  int fd_;
-};
+// A descriptor from the store's file calls, closed on every way out.
+platform::UniqueFd ProgressFd(int fd) { return platform::UniqueFd(fd, CloseCall); }
 
 // Takes the exclusive lock, waiting a short while for another copy of the
 // program to release it; -1 with EWOULDBLOCK when it does not in time.
@@ -107,7 +82,7 @@ int LockWaiting(int fd) {
 
 // Every access opens the file and takes the lock; without the lock it is as if
 // the file could not be opened (another copy of the program is using it).
-ProgressFd OpenLocked(const std::string& path, int flags, mode_t mode = 0) {
+platform::UniqueFd OpenLocked(const std::string& path, int flags, mode_t mode = 0) {
   const int fd = g_io->Open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return ProgressFd(-1);
   if (LockWaiting(fd) != 0) {
@@ -138,35 +113,21 @@ class HeldProgressFile {
   int Error() const { return error_; }  // errno of a failed open or lock
 
  private:
-  ProgressFd file_;
+  platform::UniqueFd file_;
   int error_ = 0;
 };
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = g_io->Write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return platform::WriteFully(fd, bytes, length, WriteCall);
 }
 
 // The image from the held file's start, up to its size; the rest of the image
 // stays. bytesRead gets how much of the image came from the file.
 bool ReadProgressFile(int fd, std::size_t& bytesRead) {
-  std::size_t done = 0;
-  while (done < g_progressImage.size()) {
-    const ssize_t got = g_io->Read(fd, g_progressImage.data() + done,
-                                   g_progressImage.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;  // a short file
-    done += static_cast<std::size_t>(got);
-  }
-  bytesRead = done;
-  return true;
+  const platform::ReadResult result =
+      platform::ReadFully(fd, g_progressImage.data(), g_progressImage.size(), ReadCall);
+  bytesRead = result.bytes;
+  return !result.failed;
 }
 
 // The entries that a file of this many bytes holds up to their start number. An
@@ -226,7 +187,7 @@ CreateResult CreateProgressFile(const std::string& path, std::string_view name) 
   WriteU16BE(EntryOffset(0) + kEntryStartNumber, 1);
   g_startFieldOffset = EntryOffset(0) + kEntryStartNumber;
   // Exclusive creation: a file that appeared since the probe is read, not replaced.
-  ProgressFd file = OpenLocked(path, O_WRONLY | O_CREAT | O_EXCL, kFileMode);
+  platform::UniqueFd file = OpenLocked(path, O_WRONLY | O_CREAT | O_EXCL, kFileMode);
   if (!file.Valid()) return errno == EEXIST ? CreateResult::AlreadyThere : CreateResult::Failed;
   const bool written = WriteAll(file.Get(), g_progressImage.data(), g_progressImage.size());
   return file.Close() && written ? CreateResult::Created : CreateResult::Failed;
@@ -409,7 +370,8 @@ void ResetProgressState() {
 int WriteProgressBytes(int offset, int length) {
   if (g_progressPath.empty() || !InImage(offset, length)) return -1;
   // Inside the lookup the file is already open and locked.
-  ProgressFd opened(g_heldFd >= 0 ? -1 : OpenLocked(g_progressPath, O_RDWR).Release());
+  platform::UniqueFd opened =
+      ProgressFd(g_heldFd >= 0 ? -1 : OpenLocked(g_progressPath, O_RDWR).Release());
   const int fd = g_heldFd >= 0 ? g_heldFd : opened.Get();
   if (fd < 0) return -1;
   if (g_io->Seek(fd, offset) != offset) return -1;

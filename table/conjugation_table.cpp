@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/encoding.h"
+#include "platform/file_io.h"
 #include "res/resources.h"
 #include "table/utf8_table.h"
 
@@ -258,32 +258,11 @@ class TableParser {
   const unsigned char* nextLineFeed_ = nullptr;  // next LF of the run being taken, or its end
 };
 
-// A file descriptor closed when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Reads up to count bytes, retrying short reads; -1 only when nothing was read.
-long ReadFully(int fd, unsigned char* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = read(fd, buffer + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+long ReadBlock(int fd, unsigned char* buffer, std::size_t count) {
+  const platform::ReadResult result = platform::ReadFully(fd, buffer, count);
+  if (result.failed && result.bytes == 0) return -1;
+  return static_cast<long>(result.bytes);
 }
 
 // The table file itself, from its current offset.
@@ -291,30 +270,13 @@ class FileSource : public TableSource {
  public:
   FileSource(int fd, std::size_t size) : fd_(fd), size_(size) {}
   long Read(unsigned char* buffer, std::size_t count) override {
-    return ReadFully(fd_, buffer, count);
+    return ReadBlock(fd_, buffer, count);
   }
   std::size_t Size() const override { return size_; }
 
  private:
   int fd_;
   std::size_t size_;
-};
-
-// The table text held in memory: the converted form of a UTF-8 file.
-class TextSource : public TableSource {
- public:
-  explicit TextSource(std::string text) : text_(std::move(text)) {}
-  long Read(unsigned char* buffer, std::size_t count) override {
-    std::size_t n = std::min(count, text_.size() - offset_);
-    text_.copy(reinterpret_cast<char*>(buffer), n, offset_);
-    offset_ += n;
-    return static_cast<long>(n);
-  }
-  std::size_t Size() const override { return text_.size(); }
-
- private:
-  std::string text_;
-  std::size_t offset_ = 0;
 };
 
 // A file whose name's first '.' is followed by a lower-case 'r' is never opened
@@ -390,7 +352,7 @@ class ScanningFileSource : public FileSource {
   void ScanRest() {
     std::array<unsigned char, kBlockSize> block{};
     while (scanner_.Left() > 0) {
-      long n = ReadFully(fd_, block.data(), std::min(scanner_.Left(), kBlockSize));
+      long n = ReadBlock(fd_, block.data(), std::min(scanner_.Left(), kBlockSize));
       if (n <= 0) break;
       scanner_.Scan(block.data(), static_cast<std::size_t>(n));
     }
@@ -415,7 +377,7 @@ std::string BrokenUtf8Message(int fd, const char* path, const Utf8Scan& scan) {
 // reason set when a character has no table form) when it cannot be used.
 bool ConvertUtf8File(int fd, std::size_t size, const char* path, std::string& converted) {
   std::string raw(size, '\0');
-  long n = ReadFully(fd, reinterpret_cast<unsigned char*>(raw.data()), size);
+  long n = ReadBlock(fd, reinterpret_cast<unsigned char*>(raw.data()), size);
   raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return ConvertUtf8Table(raw, path, converted, g_loadFailureReason);
 }
@@ -430,8 +392,7 @@ bool AllocateTextBuffer(std::size_t fileSize) {
 }
 
 // The bytes of the current block not taken yet, reading the next block first when
-// the last one was used up; 0 at the end of the data or on a read error. The
-// same steps as ReadTableByte, for a run of bytes at once.
+// the last one was used up; 0 at the end of the data or on a read error.
 std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
   if (g_reader.readPosition == 0) {
     long n = file.Read(g_reader.block.data(), kBlockSize);
@@ -474,16 +435,11 @@ const char* ConjugationTable::CellAt(int position) const {
   return cell != nullptr ? cell : "";
 }
 
-int ReadTableByte(TableSource& file) {
-  if (g_reader.readPosition == 0) {
-    long n = file.Read(g_reader.block.data(), kBlockSize);
-    if (n < 0) return -1;
-    g_reader.validBytes = static_cast<std::size_t>(n);
-  }
-  if (g_reader.readPosition >= g_reader.validBytes) return -1;
-  unsigned char byte = g_reader.block[g_reader.readPosition++];
-  if (g_reader.readPosition == kBlockSize) g_reader.readPosition = 0;
-  return byte;
+long MemoryTableSource::Read(unsigned char* buffer, std::size_t count) {
+  const std::size_t n = std::min(count, text_.size() - offset_);
+  std::memcpy(buffer, text_.data() + offset_, n);
+  offset_ += n;
+  return static_cast<long>(n);
 }
 
 void ParseTableText(TableSource& file) {
@@ -492,7 +448,7 @@ void ParseTableText(TableSource& file) {
   // Every byte stored needs a byte of the file, plus the slack for the end.
   if (g_table.textBuffer == nullptr || g_bufferSize < size + kBufferSlack) return;
   TableParser parser(g_table.textBuffer);
-  // Byte by byte as ReadTableByte hands them out, taken a block's run at a time.
+  // The source's bytes in file order, taken a block's run at a time.
   std::size_t taken = 0;
   while (taken < size && g_table.cellCount < kMaxCells) {
     const unsigned char* run = nullptr;
@@ -521,17 +477,17 @@ bool LoadConjugationTable(const char* path) {
     return false;
   }
   std::size_t size = 0;
-  UniqueFd fd(OpenRegularFile(path, size));
-  if (fd.get() < 0) return false;
+  platform::UniqueFd fd(OpenRegularFile(path, size));
+  if (!fd.Valid()) return false;
   try {
-    ScanningFileSource file(fd.get(), size);
+    ScanningFileSource file(fd.Get(), size);
     if (!ReadConjugationTable(file, size)) {
       g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
       return false;
     }
     file.ScanRest();
     if (file.Scanner().IsBrokenUtf8()) {
-      g_loadFailureReason = BrokenUtf8Message(fd.get(), path, file.Scanner().Result());
+      g_loadFailureReason = BrokenUtf8Message(fd.Get(), path, file.Scanner().Result());
       FreeConjugationTable();
       return false;
     }
@@ -539,11 +495,11 @@ bool LoadConjugationTable(const char* path) {
     // A UTF-8 table is read again in the byte form; that never grows, so the
     // buffer sized from the file still holds it.
     std::string converted;
-    if (lseek(fd.get(), 0, SEEK_SET) != 0 || !ConvertUtf8File(fd.get(), size, path, converted)) {
+    if (lseek(fd.Get(), 0, SEEK_SET) != 0 || !ConvertUtf8File(fd.Get(), size, path, converted)) {
       FreeConjugationTable();
       return false;
     }
-    TextSource text(std::move(converted));
+    MemoryTableSource text(converted);
     return ReadConjugationTable(text, size);
   } catch (const std::bad_alloc&) {
     FreeConjugationTable();  // nothing half read stays behind

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace drilva {
 
@@ -45,9 +46,18 @@ class TableSource {
   virtual std::size_t Size() const = 0;
 };
 
-// The next byte of the source, 0 to 255, or -1 at the end of the data or on a
-// read error; reads the source in blocks of 4096 bytes.
-int ReadTableByte(TableSource& file);
+// Table text held in memory by the caller, handed out from its start.
+class MemoryTableSource : public TableSource {
+ public:
+  explicit MemoryTableSource(std::string_view text) : text_(text) {}
+  long Read(unsigned char* buffer, std::size_t count) override;
+  std::size_t Size() const override { return text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0;  // the next byte handed out
+};
+
 // Fills g_table from the source into a textBuffer of at least Size() + 65 bytes.
 void ParseTableText(TableSource& file);
 // Allocates textBuffer for a file of fileSize bytes and reads the table from the

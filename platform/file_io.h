@@ -1,0 +1,53 @@
+// POSIX file helpers for the units that read and write their own files: an
+// owned descriptor, and read and write loops that retry interrupted calls. The
+// calls themselves can be replaced, so a test can make any of them fail.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace platform {
+
+using CloseCall = int (*)(int fd);
+using ReadCall = ssize_t (*)(int fd, void* buffer, std::size_t size);
+using WriteCall = ssize_t (*)(int fd, const void* buffer, std::size_t size);
+
+int PosixClose(int fd);
+ssize_t PosixRead(int fd, void* buffer, std::size_t size);
+ssize_t PosixWrite(int fd, const void* buffer, std::size_t size);
+
+// A file descriptor that is closed when it goes out of scope (-1 holds none).
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1, CloseCall close = PosixClose) : fd_(fd), close_(close) {}
+  ~UniqueFd() { Close(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()), close_(other.close_) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release();
+  // Closes now; false when the close reports an error (a write may have been lost).
+  bool Close();
+
+ private:
+  int fd_;
+  CloseCall close_;
+};
+
+struct ReadResult {
+  std::size_t bytes = 0;  // bytes stored into the buffer
+  bool failed = false;    // a read reported an error (bytes holds what came before it)
+};
+
+// Reads until count bytes are in, the file ends or a read fails.
+ReadResult ReadFully(int fd, void* buffer, std::size_t count, ReadCall read = PosixRead);
+
+// Writes all count bytes; false when a write fails or stores nothing.
+bool WriteFully(int fd, const void* bytes, std::size_t count, WriteCall write = PosixWrite);
+
+}  // namespace platform
