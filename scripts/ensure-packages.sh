@@ -26,18 +26,20 @@ ensure_packages() {
 
 # What building the program needs: the toolkit and the font, and the libraries of
 # the learning record (SQLite), the event sounds (libcanberra with its PulseAudio
-# backend and the freedesktop sound theme), the text-terminal backend (ncursesw),
+# backend, the freedesktop sound theme and GIO for the desktop's sound settings),
+# the text-terminal backend (ncursesw),
 # the history plot (Qt Charts), the tables' hashes in the record (nettle) and the
 # tables made from a conjugator (verbiste, with its data).
 DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
   qt6-base-dev-tools libgl-dev fonts-ipafont-gothic libsqlite3-dev libcanberra-dev
-  libcanberra-pulse sound-theme-freedesktop libncurses-dev qt6-charts-dev nettle-dev
+  libcanberra-pulse sound-theme-freedesktop libglib2.0-dev libncurses-dev qt6-charts-dev nettle-dev
   libverbiste-dev verbiste)
 # What the tests need on top of that: the X server and its tools, clang for the
-# sanitizer and fuzz builds, a private sound server with its recorder and sox,
+# sanitizer and fuzz builds, a private sound server with its recorder and sox
+# (and the desktop's sound settings schema),
 # tmux for the text terminal, the Debian packaging tools and lintian, shellcheck.
 DRILVA_TEST_PACKAGES=(libgtest-dev googletest xvfb xauth xdotool x11-utils clang
-  libclang-rt-14-dev pulseaudio pulseaudio-utils sox tmux dpkg-dev fakeroot file
+  libclang-rt-14-dev pulseaudio pulseaudio-utils sox gsettings-desktop-schemas tmux dpkg-dev fakeroot file
   lintian shellcheck)
 # What the benchmarks need on top of the build.
 DRILVA_BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev xvfb

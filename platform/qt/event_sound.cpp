@@ -1,6 +1,8 @@
 #include "platform/qt/event_sound.h"
 
 #include <canberra.h>
+// Before Qt's headers: Qt's keyword macros would clash with GLib's.
+#include <gio/gio.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,6 +28,7 @@ constexpr std::chrono::seconds kStopTimeout{2};    // longest wait for the threa
 
 struct EventSound::Shared {
   std::string ownSound;
+  DesktopSoundSettings desktop;
   std::function<void()> failed;
 
   mutable std::mutex mutex;
@@ -47,9 +50,14 @@ struct EventSound::Shared {
 };
 
 bool EventSound::Shared::Open() {
+  if (!desktop.eventSounds) return false;
   if (ca_context_create(&context) != CA_SUCCESS) return false;
   ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Drilva", CA_PROP_APPLICATION_ID,
                           "drilva", CA_PROP_APPLICATION_ICON_NAME, "drilva", nullptr);
+  if (!desktop.themeName.empty()) {
+    ca_context_change_props(context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.themeName.c_str(),
+                            nullptr);
+  }
   if (ca_context_open(context) != CA_SUCCESS) return false;
   // Cached in the sound server now, so that the first beep is not late. A theme
   // without a bell gives way to our own sound. A sound the server cannot keep
@@ -109,9 +117,11 @@ void EventSound::Shared::Run() {
   changed.notify_all();
 }
 
-EventSound::EventSound(std::string ownSound, std::function<void()> failed)
+EventSound::EventSound(std::string ownSound, DesktopSoundSettings desktop,
+                       std::function<void()> failed)
     : shared_(std::make_shared<Shared>()) {
   shared_->ownSound = std::move(ownSound);
+  shared_->desktop = std::move(desktop);
   shared_->failed = std::move(failed);
   // The thread keeps the shared state alive: it may outlive us if the server hangs.
   // failed is only ever called with the mutex held, and never after stop.
@@ -138,6 +148,26 @@ void EventSound::Play() {
 bool EventSound::WaitUntilReady(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(shared_->mutex);
   return shared_->changed.wait_for(lock, timeout, [&] { return shared_->ready; });
+}
+
+DesktopSoundSettings ReadDesktopSoundSettings() {
+  DesktopSoundSettings result;
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return result;
+  // Looked up first: GSettings ends the program for a schema that is not installed.
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE);
+  if (!schema) return result;
+  GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+  if (g_settings_schema_has_key(schema, "event-sounds"))
+    result.eventSounds = g_settings_get_boolean(settings, "event-sounds");
+  if (g_settings_schema_has_key(schema, "theme-name")) {
+    gchar* theme = g_settings_get_string(settings, "theme-name");
+    if (theme) result.themeName = theme;
+    g_free(theme);
+  }
+  g_object_unref(settings);
+  g_settings_schema_unref(schema);
+  return result;
 }
 
 std::string FindOwnBellSound() {

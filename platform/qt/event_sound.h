@@ -13,11 +13,20 @@
 
 namespace platform::qt {
 
+// The user's sound settings on the desktop (GSettings' org.gnome.desktop.sound,
+// where that schema is installed): the sound theme and the event-sounds switch.
+struct DesktopSoundSettings {
+  std::string themeName;  // "" for libcanberra's default theme
+  bool eventSounds = true;
+};
+DesktopSoundSettings ReadDesktopSoundSettings();
+
 class EventSound {
  public:
-  // ownSound: the program's own sound file ("" for none). failed is called on the
-  // sound's thread for every requested sound that could not be played.
-  EventSound(std::string ownSound, std::function<void()> failed);
+  // ownSound: the program's own sound file ("" for none). With event sounds
+  // switched off in the desktop's settings no sound can be played. failed is
+  // called on the sound's thread for every requested sound that could not be played.
+  EventSound(std::string ownSound, DesktopSoundSettings desktop, std::function<void()> failed);
   ~EventSound();
   EventSound(const EventSound&) = delete;
   EventSound& operator=(const EventSound&) = delete;

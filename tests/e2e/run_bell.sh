@@ -117,8 +117,9 @@ scenario_own_sound() {
   expect_bell_heard "our own sound"
   local freq
   freq=$(sound_stat "$WRONG_ONSET" "$((SOUND_RATE * 6 / 100))" "Rough   frequency")
-  [ -n "$freq" ] && [ "$freq" -gt 820 ] && [ "$freq" -lt 940 ] ||
-    fail "the sound heard is not our own 880 Hz tone (rough frequency $freq Hz)"
+  if [ -z "$freq" ] || [ "$freq" -le 820 ] || [ "$freq" -ge 940 ]; then
+    fail "the sound heard is not our own 880 Hz tone (rough frequency ${freq:-unknown} Hz)"
+  fi
 }
 
 # DRILVA_BELL=none: a wrong answer is silent.
@@ -136,12 +137,8 @@ scenario_bell_none() {
   stop_recording
 }
 
-# Without a sound server the typed row flashes and comes back.
-scenario_visible_without_server() {
-  stop_pulse
-  no_pulse
-  start_lesson
-  sleep 0.5
+# Types a wrong answer and expects the typed row to flash and come back.
+expect_flash() {
   xdo type --delay "$TYPE_DELAY" -- x || fail "xdotool could not type 'x'"
   sleep 0.4
   local report=$WORK/$SCENARIO.flash
@@ -153,9 +150,60 @@ scenario_visible_without_server() {
     ((SECONDS < deadline)) || fail "the window watcher did not start"
     sleep 0.02
   done
+  MARK=$(recording_mark 2>/dev/null || echo 0)
   press Return
   wait "$watcher" || fail "the typed row did not flash and come back: $(cat "$report")"
   echo "  visible bell: $(cat "$report")" >&2
+}
+
+# The user's desktop settings (GSettings, here from a key file): their sound theme.
+use_desktop_settings() {
+  export GSETTINGS_BACKEND=keyfile
+  mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+  printf '[org/gnome/desktop/sound]\n%s\n' "$@" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+}
+
+# The sound theme chosen in the desktop's settings is used: its bell, a 440 Hz tone.
+scenario_theme_from_settings() {
+  export XDG_CONFIG_HOME=$WORK/config-$SCENARIO XDG_DATA_HOME=$WORK/data-$SCENARIO
+  local theme=$XDG_DATA_HOME/sounds/drilva-test
+  mkdir -p "$theme/stereo"
+  printf '[Sound Theme]\nName=Test\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n' \
+    >"$theme/index.theme"
+  sox -n -r 44100 -b 16 -c 1 "$theme/stereo/bell.wav" synth 0.15 sine 440 vol 0.5 ||
+    fail "sox cannot make the test theme's bell"
+  use_desktop_settings "theme-name='drilva-test'"
+  expect_bell_heard "the desktop's chosen theme"
+  local freq
+  freq=$(sound_stat "$WRONG_ONSET" "$((SOUND_RATE / 10))" "Rough   frequency")
+  if [ -z "$freq" ] || [ "$freq" -le 400 ] || [ "$freq" -ge 480 ]; then
+    fail "the sound heard is not the chosen theme's 440 Hz bell (rough frequency ${freq:-unknown} Hz)"
+  fi
+}
+
+# Event sounds switched off in the desktop's settings: no sound, the visible bell instead.
+scenario_event_sounds_off() {
+  export XDG_CONFIG_HOME=$WORK/config-$SCENARIO
+  use_desktop_settings "event-sounds=false"
+  start_recording "$SCENARIO" || fail "cannot record the sound server"
+  start_lesson
+  sleep 0.5
+  expect_flash
+  sleep 0.3
+  local onset
+  onset=$(onset_after "$MARK" "$((SOUND_RATE / 2))" "$THRESHOLD")
+  [ -z "$onset" ] || fail "event sounds are off, yet a sound $(samples_ms "$onset") ms after the wrong answer"
+  end_program
+  stop_recording
+}
+
+# Without a sound server the typed row flashes and comes back.
+scenario_visible_without_server() {
+  stop_pulse
+  no_pulse
+  start_lesson
+  sleep 0.5
+  expect_flash
   [ ! -s "$WORK/$SCENARIO.stderr" ] || fail "unexpected output: $(cat "$WORK/$SCENARIO.stderr")"
   end_program
 }
@@ -170,5 +218,7 @@ start_pulse || exit 1
 run theme_bell
 run own_sound
 run bell_none
+run theme_from_settings
+run event_sounds_off
 run visible_without_server
 exit "$FAILED"

@@ -11,7 +11,7 @@ SOUND_RATE=44100  # the recording: mono, 16-bit, this many samples a second
 start_pulse() {
   local dir=$WORK/pulse
   mkdir -p "$dir/home" "$dir/state"
-  mkdir -p -m 700 "$dir/runtime"
+  mkdir -m 700 "$dir/runtime"
   printf 'autospawn = no\n' >"$dir/client.conf"
   export PULSE_CLIENTCONFIG=$dir/client.conf PULSE_STATE_PATH=$dir/state
   export PULSE_RUNTIME_PATH=$dir/runtime PULSE_SERVER=unix:$dir/runtime/native
