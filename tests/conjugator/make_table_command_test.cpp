@@ -106,6 +106,11 @@ TEST(MakeTableCommand, WritesTheTableToStandardOutputOrAFile) {
   EXPECT_EQ(MakeTable({"fr", "futur", "avoir", "-o", link}).status, 0);
   EXPECT_EQ(testsupport::ReadFileBytes(target), "keep");
   EXPECT_EQ(testsupport::ReadFileBytes(link).rfind("futur,", 0), 0u);
+  // Only the tables and the link's target: no temporary file is left.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"imparfait.txt", "elsewhere.txt", "link.txt"}));
 }
 
 TEST(MakeTableCommand, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
