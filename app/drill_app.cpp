@@ -151,9 +151,11 @@ bool CDrillApp::InitInstance() {
   }
 
   LearningRecord record(g_tablePath.data());
+  std::string nextTable;  // a table made from the start dialog, opened next
   {
     CStartDialog dialog;
     dialog.DoModal();
+    nextTable = dialog.m_nextTable;
     // A dialog that was never built has no window id: start-up failed, say so.
     if (dialog.Id() == platform::kNoWindow) {
       platform::WriteStderrLine(platform::ApplicationName() +
@@ -166,6 +168,10 @@ bool CDrillApp::InitInstance() {
   if (!saved) Refuse(SaveFailureReason());  // never lost without a word
   FreeConjugationTable();
   m_exitStatus = saved ? 0 : 1;
+  if (saved && !nextTable.empty()) {
+    SetCommandLine(nextTable);
+    return InitInstance();
+  }
   return false;
 }
 

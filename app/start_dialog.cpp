@@ -6,6 +6,7 @@
 
 #include "app/drill_app.h"
 #include "app/learning_record.h"
+#include "conjugator/table_maker_dialog.h"
 #include "drill/lesson.h"
 #include "drill/verb_order.h"
 #include "platform/encoding.h"
@@ -101,6 +102,7 @@ bool CStartDialog::OnInitDialog() {
   Dialog::OnInitDialog();
   std::string about = res::LoadString(res::kIdsAboutMenu);
   if (!about.empty()) AppendMenuItem(res::kIdmAboutBox, about);
+  AppendMenuItem(res::kIdmMakeTable, res::LoadString(res::kIdsMakeTableMenu));
   SetIconResource(m_hIcon);
   if (!m_title.empty()) SetTitle(m_title);
   return true;
@@ -128,6 +130,10 @@ void CStartDialog::OnSysCommand(std::uint32_t commandId) {
   if ((commandId & ~0xFu) == res::kIdmAboutBox) {
     CAboutDialog about(this);
     about.DoModal();
+  } else if (commandId == res::kIdmMakeTable) {
+    // A table made here is opened at once: the dialog ends and start-up takes it.
+    m_nextTable = MakeTableFromDialog(Id(), g_tablePath.data());
+    if (!m_nextTable.empty()) EndDialog(platform::kIdCancel);
   } else {
     Dialog::OnSysCommand(commandId);
   }

@@ -34,6 +34,7 @@ class CStartDialog : public platform::Dialog {
   int m_orderIndex = 0;            // 0 forward, 1 reverse, 2 random
   int m_hIcon = 0;                 // the application icon's resource id
   std::string m_title;             // UTF-8; its Shift_JIS form is at most 31 bytes
+  std::string m_nextTable;         // a table made from the dialog, to open next; "" for none
 };
 
 class CAboutDialog : public platform::Dialog {

@@ -409,6 +409,11 @@ void WriteStderrLine(std::string_view utf8) {
   if (g_backend) g_backend->ObserveStderr(utf8);
 }
 
+bool AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                    TableMakerChoice& choice) {
+  return CurrentBackend().AskTableToMake(owner, languages, choice);
+}
+
 void Beep() { CurrentBackend().Beep(); }
 int BorderWidth() { return CurrentBackend().BorderWidth(); }
 int BorderHeight() { return CurrentBackend().BorderHeight(); }

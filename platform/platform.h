@@ -314,6 +314,28 @@ void ShowHistoryWindow(WindowId owner, const HistoryView& view);
 std::string HistoryViewText(const HistoryView& view);
 
 // ---------------------------------------------------------------------------
+// The dialog that asks which table to make from the conjugator.
+
+struct TableMakerLanguage {
+  std::string code;                 // "fr", "it"
+  std::string name;                 // as shown, UTF-8
+  std::vector<std::string> tenses;  // as learners name them
+};
+
+struct TableMakerChoice {
+  std::string language;  // the code of one of the languages offered
+  std::string tense;
+  int commonVerbs = 25;  // how many common verbs, when verbs is empty
+  std::string verbs;     // verbs separated by blanks; empty for the common verbs
+  std::string path;      // the file to write, UTF-8
+};
+
+// Shows the dialog filled from choice. True with the learner's answers in choice
+// when they confirm; false when they cancel or the backend has no such dialog.
+bool AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                    TableMakerChoice& choice);
+
+// ---------------------------------------------------------------------------
 // Message boxes, the beep, system facts.
 
 // Shows a modal box with an OK button; the text also goes to standard error as
@@ -391,6 +413,9 @@ class Backend {
 
   virtual void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                               MessageBoxIcon icon) = 0;
+  virtual bool AskTableToMake(WindowId, const std::vector<TableMakerLanguage>&, TableMakerChoice&) {
+    return false;
+  }
   virtual void Beep() = 0;
   virtual int BorderWidth() const = 0;
   virtual int BorderHeight() const = 0;

@@ -73,6 +73,8 @@ constexpr int kIdsHistorySeconds = 337;
 constexpr int kIdsHistoryTimes = 338;
 constexpr int kIdsHistoryLessonList = 339;
 
+// Tables made from the conjugator.
+constexpr int kIdsMakeTableMenu = 401;  // the menu item of the table-maker dialog
 // The framework's own message for a field that needs a whole number.
 constexpr int kIdsPromptInteger = 61704;
 
@@ -87,6 +89,7 @@ constexpr int kIdcOrderRandom = 1013;
 constexpr unsigned kIdmAboutBox = 16;
 constexpr int kIdcHistory = 1014;  // the two buttons of the learning record
 constexpr int kIdcReview = 1015;
+constexpr unsigned kIdmMakeTable = 32;  // outside the About item's 16 to 31
 
 // The string with this id; empty when there is none.
 std::string LoadString(int id);

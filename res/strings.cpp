@@ -37,6 +37,7 @@ std::string LoadString(int id) {
       {145, "進捗ファイル [ %1 ] はほかの drilva が使用中のため、今回の進捗は保存されません。"},
       {146, "進捗ファイル [ %1 ] を読めないため、今回の進捗は保存されません。"},
       {201, "ﾊﾞｰｼﾞｮﾝ情報(Drilva) (&A)..."},
+      {401, "活用表を作る(&M)…"},
       {kIdsPromptInteger, "整数を入力してください。"},
       {kIdsHistoryTitle, "学習の記録 - %1"},
       {kIdsHistoryCompleted, "完了したレッスン"},

@@ -198,6 +198,14 @@ void HeadlessBackend::ChooseMenuItem(std::uint32_t commandId) {
 
 void HeadlessBackend::AnswerMessageBox() { script_.push_back(MakeAction(ActionKind::AnswerBox)); }
 
+void HeadlessBackend::AnswerTableToMake(TableMakerChoice choice) {
+  Action a = MakeAction(ActionKind::TableMaker);
+  a.tableChoice = std::move(choice);
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::CancelTableToMake() { script_.push_back(MakeAction(ActionKind::TableMaker)); }
+
 void HeadlessBackend::Call(std::function<void()> callback) {
   Action a = MakeAction(ActionKind::Callback);
   a.callback = std::move(callback);
@@ -279,7 +287,8 @@ void HeadlessBackend::PlayNextAction() {
       break;
     }
     case ActionKind::AnswerBox:
-      break;  // a box with nobody to answer it: nothing to do
+    case ActionKind::TableMaker:
+      break;  // a modal box or dialog with nobody to answer it: nothing to do
     case ActionKind::Callback:
       if (a.callback) a.callback();
       break;
@@ -582,6 +591,18 @@ void HeadlessBackend::ShowMessageBox(WindowId owner, std::string_view text, std:
   boxes_.push_back(RecordedBox{owner, std::string(text), std::string(caption), icon});
   // The box is modal: the script's answer to it is used up here.
   if (!script_.empty() && script_.front().kind == ActionKind::AnswerBox) script_.pop_front();
+}
+
+bool HeadlessBackend::AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                                     TableMakerChoice& choice) {
+  tableAsks_.push_back(TableMakerAsk{owner, languages, choice});
+  // The dialog is modal: the script's answer to it is used up here; with none, it is cancelled.
+  if (script_.empty() || script_.front().kind != ActionKind::TableMaker) return false;
+  std::optional<TableMakerChoice> answer = std::move(script_.front().tableChoice);
+  script_.pop_front();
+  if (!answer) return false;
+  choice = std::move(*answer);
+  return true;
 }
 
 void HeadlessBackend::Exit(int status) { throw ProgramExit{status}; }

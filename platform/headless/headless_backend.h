@@ -10,6 +10,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,6 +123,9 @@ class HeadlessBackend : public Backend {
   void ChooseMenuItem(std::uint32_t commandId);
   // Answers the next message box with OK (a box with no answer left is answered too).
   void AnswerMessageBox();
+  // Answers the next table-maker dialog with these choices, or cancels it.
+  void AnswerTableToMake(TableMakerChoice choice);
+  void CancelTableToMake();
   // Runs a callback when this point of the script is reached (for checks mid-run).
   void Call(std::function<void()> callback);
 
@@ -138,6 +142,13 @@ class HeadlessBackend : public Backend {
   // How the beeps were rung: bell sounds played, and visible bells shown.
   int Sounds() const { return sounds_; }
   const std::vector<RecordedFlash>& Flashes() const { return flashes_; }
+  // Every table-maker dialog shown: what it offered and how it was filled.
+  struct TableMakerAsk {
+    WindowId owner = kNoWindow;
+    std::vector<TableMakerLanguage> languages;
+    TableMakerChoice shown;
+  };
+  const std::vector<TableMakerAsk>& TableMakerAsks() const { return tableAsks_; }
   const std::vector<std::string>& StdoutLines() const { return stdout_; }
   const std::vector<std::string>& StderrLines() const { return stderr_; }
   const WindowState* State(WindowId id) const;
@@ -192,6 +203,8 @@ class HeadlessBackend : public Backend {
   void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                       MessageBoxIcon icon) override;
   void Beep() override;
+  bool AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                      TableMakerChoice& choice) override;
   int BorderWidth() const override { return borderX_; }
   int BorderHeight() const override { return borderY_; }
   // Records the view; the window counts as closed again at once.
@@ -210,6 +223,7 @@ class HeadlessBackend : public Backend {
     DialogKey,  // Enter or Escape in a dialog
     Menu,
     AnswerBox,
+    TableMaker,  // the answer to a table-maker dialog (cancel when there is no choice)
     Callback,
   };
   struct Action {
@@ -219,6 +233,7 @@ class HeadlessBackend : public Backend {
     std::string text;
     std::uint32_t command = 0;
     std::function<void()> callback;
+    std::optional<TableMakerChoice> tableChoice;
   };
 
   static Action MakeAction(ActionKind kind) {
@@ -238,6 +253,7 @@ class HeadlessBackend : public Backend {
   WindowId focus_ = kNoWindow;
   std::vector<RecordedBox> boxes_;
   std::vector<HistoryView> historyViews_;
+  std::vector<TableMakerAsk> tableAsks_;
   std::vector<std::string> stdout_;
   std::vector<std::string> stderr_;
   int beeps_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/encoding.h"
 #include "platform/qt/event_sound.h"
 #include "platform/qt/visible_bell.h"
+#include "platform/qt/table_maker_dialog.h"
 #include "res/resources.h"
 
 namespace platform::qt {
@@ -375,6 +376,16 @@ void QtBackend::FlashVisibleBell() {
     FlashWidget(active->focusWidget() ? active->focusWidget() : active);
   }
 }
+bool QtBackend::AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                               TableMakerChoice& choice) {
+  if (!qApp) return false;
+  TableMakerDialog dialog(languages, choice, NativeWidget(owner));
+  dialog.setWindowIcon(AppIcon());
+  bool confirmed = dialog.exec() == QDialog::Accepted;
+  choice = dialog.Choice();  // kept for the next time, whatever the answer
+  return confirmed;
+}
+
 
 void QtBackend::Exit(int status) {
   std::fflush(stdout);

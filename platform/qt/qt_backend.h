@@ -66,6 +66,8 @@ class QtBackend : public Backend {
 
   void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                       MessageBoxIcon icon) override;
+  bool AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,
+                      TableMakerChoice& choice) override;
   void Beep() override;
   int BorderWidth() const override { return 1; }
   int BorderHeight() const override { return 1; }

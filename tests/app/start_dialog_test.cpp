@@ -229,9 +229,11 @@ TEST_F(StartDialogTest, InitialisationShowsTheTitleMenuIconAndMembers) {
     EXPECT_EQ(state->title, "フランス語・条件法");
     EXPECT_TRUE(state->visible);
     EXPECT_EQ(backend().Focus(), dialog);
-    ASSERT_EQ(state->menuItems.size(), 1u);
+    ASSERT_EQ(state->menuItems.size(), 2u);
     EXPECT_EQ(state->menuItems[0].first, 16u);
     EXPECT_EQ(state->menuItems[0].second, "ﾊﾞｰｼﾞｮﾝ情報(Drilva) (&A)...");
+    EXPECT_EQ(state->menuItems[1].first, res::kIdmMakeTable);  // the table maker
+    EXPECT_EQ(state->menuItems[1].second, "活用表を作る(&M)…");
     EXPECT_EQ(state->iconId, 128);
     EXPECT_EQ(FieldText(), "4");
     EXPECT_TRUE(backend().IsButtonChecked(dialog, res::kIdcOrderForward));
