@@ -1,5 +1,7 @@
 #include "app/drill_app.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -45,6 +47,34 @@ std::string FormatWithFileName(int stringId) {
   if (at != std::string::npos) text.replace(at, 2, name);
   return text;
 }
+
+bool g_sessionOpen = false;  // the start dialog runs: an exit from inside it saves first
+
+// Runs at exit(): a library that ends the process from inside the session (Qt
+// does when the display connection breaks) leaves it as the start dialog would.
+void SaveOnExitFromInside() {
+  if (!g_sessionOpen) return;
+  g_sessionOpen = false;
+  const bool saved = SaveStartNumber(g_startNumber);
+  platform::WriteStderrLine(platform::ApplicationName() +
+                            (saved ? ": the session ended from outside; the start number is saved"
+                                   : ": " + SaveFailureReason()));
+  std::fflush(nullptr);
+  std::_Exit(saved ? 0 : 1);
+}
+
+// Marks the time the start dialog runs, whichever way it is left.
+class OpenSession {
+ public:
+  OpenSession() {
+    static const bool registered = std::atexit(SaveOnExitFromInside) == 0;
+    (void)registered;
+    g_sessionOpen = true;
+  }
+  ~OpenSession() { g_sessionOpen = false; }
+  OpenSession(const OpenSession&) = delete;
+  OpenSession& operator=(const OpenSession&) = delete;
+};
 
 void Refuse(const std::string& text) {
   platform::ShowMessageBox(platform::kNoWindow, text, platform::ApplicationName(),
@@ -153,6 +183,7 @@ bool CDrillApp::InitInstance() {
   LearningRecord record(g_tablePath.data());
   std::string nextTable;  // a table made from the start dialog, opened next
   {
+    OpenSession session;
     CStartDialog dialog;
     dialog.DoModal();
     nextTable = dialog.m_nextTable;

@@ -64,6 +64,8 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 int main(int argc, char** argv) {
   std::string name = platform::qt::ApplicationNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
   if (name.empty()) name = "drilva";
+  // SIGTERM and SIGHUP end the session as leaving the start dialog does; SIGPIPE is ignored.
+  platform::InstallTerminationHandlers();
 
   // The program's own options come first: they need no display. What is not
   // ours (Qt's options, the table path) goes on to QApplication in its order.

@@ -38,6 +38,12 @@ Backend& CurrentBackend() {
 // Queue.
 
 bool PeekMessage(Message& message) {
+  // A termination request ends every wait, as often as it is asked.
+  if (TerminationRequested()) {
+    message = Message{};
+    message.type = MessageType::Quit;
+    return true;
+  }
   if (g_queue.empty() && g_backend) g_backend->Pump();
   if (g_queue.empty()) return false;
   message = g_queue.front();
@@ -48,7 +54,7 @@ bool PeekMessage(Message& message) {
 void WaitMessage() {
   if (!g_queue.empty()) return;
   if (g_backend) g_backend->Pump();
-  while (g_queue.empty() && g_backend) g_backend->WaitForEvents();
+  while (g_queue.empty() && g_backend && !TerminationRequested()) g_backend->WaitForEvents();
 }
 
 void TranslateMessage(const Message& message) {
@@ -288,6 +294,11 @@ int Dialog::DoModal() {
       WaitMessage();
       continue;
     }
+    if (message.type == MessageType::Quit && TerminationRequested()) {
+      result_ = kIdCancel;  // the session ends as by Exit
+      running_ = false;
+      break;
+    }
     if (message.type == MessageType::Quit) {
       // A quit request ends the modal loop and stays for the loops outside it.
       PostQuitMessage(static_cast<int>(message.code));
@@ -388,6 +399,8 @@ void ShowMessageBox(WindowId owner, std::string_view text, std::string_view capt
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   WriteStderrLine(line);
+  // The session is ending (the desktop logs out): nobody is there to press OK.
+  if (TerminationRequested()) return;
   CurrentBackend().ShowMessageBox(owner, text, caption, icon);
 }
 

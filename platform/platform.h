@@ -371,6 +371,24 @@ struct Seams {
 void SetSeams(Seams seams);  // empty members keep the real source
 
 // ---------------------------------------------------------------------------
+// Termination requests: SIGTERM, SIGHUP and the loss of the display end the
+// session as leaving the start dialog does. While a request stands, PeekMessage
+// hands out a quit message (so every wait ends as with a closed window), a
+// dialog's modal loop ends as by Cancel, and message boxes go to standard error only.
+
+// Installs the SIGTERM and SIGHUP handlers and ignores SIGPIPE; call once, early.
+void InstallTerminationHandlers();
+// Asks for the end of the session. Async-signal-safe: it sets a flag and writes
+// a byte to a pipe, for a signal handler or a backend that lost its display.
+void RequestTermination(int signal);
+bool TerminationRequested();
+int TerminationSignal();  // the signal that asked; 0 for none or for another cause
+// Readable once a request stands (-1 before InstallTerminationHandlers): a
+// backend's blocking wait watches it to wake up. Reading drains it only.
+int TerminationFd();
+void ClearTerminationRequest();  // between program runs in tests
+
+// ---------------------------------------------------------------------------
 // The backend interface. A backend owns the native windows and the event source.
 
 class Backend {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,17 @@ QtBackend::QtBackend() {
   // The program ends itself; closing its last window must not end Qt's loops.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(AppIcon());
+  // A termination request wakes the wait, and ends a message box shown in Qt's own loop.
+  if (TerminationFd() >= 0) {
+    termination_ = std::make_unique<QSocketNotifier>(TerminationFd(), QSocketNotifier::Read);
+    QObject::connect(termination_.get(), &QSocketNotifier::activated, [] {
+      char drained[64];
+      while (read(TerminationFd(), drained, sizeof drained) > 0) {
+      }
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->reject();
+    });
+  }
 }
 
 QtBackend::~QtBackend() {
@@ -79,7 +92,8 @@ void QtBackend::Pump() {
 
 void QtBackend::WaitForEvents() {
   // Sleeps in Qt's loop until something has been posted to the queue.
-  while (QueueEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (QueueEmpty() && !TerminationRequested())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 CanvasWindow* QtBackend::Canvas(WindowId id) const {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QSocketNotifier>
 
 #include <cstdint>
 #include <map>
@@ -114,6 +115,7 @@ class QtBackend : public Backend {
   BellMode bellMode_ = BellMode::Sound;
   std::unique_ptr<QObject> bellContext_;  // receives the visible bells of failed sounds
   std::unique_ptr<EventSound> sound_;     // after bellContext_: it goes first
+  std::unique_ptr<QSocketNotifier> termination_;  // wakes Qt's loop on a termination request
 };
 
 }  // namespace platform::qt

@@ -83,6 +83,7 @@ void HeadlessTest::SetUp() {
   backend_ = std::make_unique<platform::headless::HeadlessBackend>();
   platform::InstallBackend(backend_.get());
   platform::ClearMessageQueue();
+  platform::ClearTerminationRequest();
   temp_ = std::make_unique<TempDir>();
   clock_ = std::make_shared<std::time_t>(1'800'000'000);
   login_ = std::make_shared<std::string>("learner");
@@ -99,6 +100,7 @@ void HeadlessTest::SetUp() {
 
 void HeadlessTest::TearDown() {
   platform::ClearMessageQueue();
+  platform::ClearTerminationRequest();
   platform::SetSeams({});
   platform::InstallBackend(nullptr);
   backend_.reset();
