@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace platform::tty {
 namespace {
 
@@ -270,10 +272,12 @@ bool TerminalSession::HoldLine(int stream, std::string_view utf8) {
 
 bool TerminalSession::Wait(bool readKeys) {
   if (!g_open) return false;
-  pollfd fds[2] = {{g_wakePipe[0], POLLIN, 0}, {g_inFd, POLLIN, 0}};
+  // The termination pipe too: a request that comes just before the poll still wakes it.
+  pollfd fds[3] = {{g_wakePipe[0], POLLIN, 0}, {g_inFd, POLLIN, 0},
+                   {platform::TerminationFd(), POLLIN, 0}};
   // Watched even while keys are not read, so that a hang-up is seen.
   if (!readKeys) fds[1].events = 0;
-  int n = ::poll(fds, 2, -1);
+  int n = ::poll(fds, platform::TerminationFd() >= 0 ? 3 : 2, -1);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     char drain[64];
     while (::read(g_wakePipe[0], drain, sizeof drain) > 0) {

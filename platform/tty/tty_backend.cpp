@@ -187,7 +187,8 @@ bool TtyBackend::WaitOnTerminal() {
 }
 
 void TtyBackend::WaitForEvents() {
-  while (QueueEmpty()) {
+  // A termination request (SIGTERM, SIGHUP) ends the wait: PeekMessage then says quit.
+  while (QueueEmpty() && !TerminationRequested()) {
     Pump();
     if (!QueueEmpty()) break;
     Render();
