@@ -4,6 +4,7 @@
 # the screen. Each run of the program records the terminal's settings (stty -g)
 # before and after it, its exit status and its standard error.
 # Usage: run_tty_e2e.sh [DRILVA [SOURCE_DIR]]
+# shellcheck source-path=SCRIPTDIR
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
