@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/history_command.h"
 #include "app/table_check.h"
 #include "conjugator/verb_tables.h"
 
@@ -26,6 +27,9 @@ constexpr std::array kOptions = {
     CommandLineOption{"--make-table", "LANG TENSE [VERB ...] [-o FILE]",
                       "make a table with the conjugator (also -n COUNT, --all, LANG --list)",
                       OptionKind::Command, RunMakeTable},
+    CommandLineOption{"--history", "TABLE [--csv]",
+                      "show the learning record of TABLE (--csv: its lessons as CSV)",
+                      OptionKind::Command, RunHistoryCommand},
     CommandLineOption{"--tty", "", "run in this text terminal, even with a display",
                       OptionKind::Flag, nullptr},
 };

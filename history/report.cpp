@@ -177,9 +177,12 @@ std::string ReportText(const Report& report) {
   if (auto at = out.find("%1"); at != std::string::npos) out.replace(at, 2, report.tableName);
   out += "\n\n";
   if (report.lessons.empty()) return out + res::LoadString(res::kIdsHistoryEmpty) + "\n";
-  std::vector<std::vector<std::string>> totals;
-  for (auto& [label, value] : TotalsRows(report.totals)) totals.push_back({label, value});
-  out += AlignTable({"", ""}, totals).substr(1);  // no header line
+  const auto totals = TotalsRows(report.totals);
+  int labelWidth = 0;
+  for (const auto& [label, value] : totals) labelWidth = std::max(labelWidth, DisplayWidth(label));
+  for (const auto& [label, value] : totals)
+    out += label + std::string(static_cast<std::size_t>(labelWidth - DisplayWidth(label) + 2), ' ') +
+           value + "\n";
   out += "\n" + res::LoadString(res::kIdsHistoryLessonList) + "\n";
   out += AlignTable(LessonHeader(), LessonRows(report.lessons));
   out += "\n" + res::LoadString(res::kIdsHistoryMostMissed) + "\n";

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_backend.h"
 
+#include "platform/qt/history_window.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -364,6 +366,12 @@ void QtBackend::StartBell(BellMode mode, const std::string& ownSound) {
         },
         Qt::QueuedConnection);
   });
+}
+
+void QtBackend::ShowHistory(WindowId owner, const HistoryView& view) {
+  if (!qApp) return;
+  HistoryWindow window(view, NativeWidget(owner));
+  window.exec();
 }
 
 void QtBackend::Beep() {

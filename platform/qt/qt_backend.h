@@ -72,6 +72,7 @@ class QtBackend : public Backend {
   void Beep() override;
   int BorderWidth() const override { return 1; }
   int BorderHeight() const override { return 1; }
+  void ShowHistory(WindowId owner, const HistoryView& view) override;
   [[noreturn]] void Exit(int status) override;
 
   // The bell for this run (see bell.h). A mode with sound opens the event sound in
