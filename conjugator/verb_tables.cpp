@@ -23,7 +23,6 @@ using verbiste::FrenchVerbDictionary;
 namespace {
 
 constexpr int kHeadingLength = 12;  // the columns a heading is shown in, like a label
-constexpr int kLastDetectionPosition = 24;  // the last cell language detection reads
 
 struct TenseSpec {
   const char* name;
@@ -220,11 +219,6 @@ class TableBuilder {
       : language_(language), tense_(tense), d_(dictionary), result_(result) {
     columns_ = 2 + static_cast<int>(Labels().size());
     maxRows_ = std::min(kMaxCells / columns_ - 1, kMaxTableVerbs);
-    for (int r = 1; r * columns_ <= kLastDetectionPosition; ++r)
-      if (r * columns_ % 4 == 0) {
-        markerRow_ = r;
-        break;
-      }
   }
 
   std::vector<std::string> Labels() const {
@@ -329,48 +323,28 @@ class TableBuilder {
     }
   }
 
-  // Puts the language's marker verb where language detection reads it.
+  // Makes the language's marker verb the first verb, where language detection
+  // finds it whatever the number of columns.
   void PlaceMarker() {
-    if (rows_.empty() || markerRow_ == 0) return;
+    if (rows_.empty()) return;
     auto isMarker = [&](const VerbRow& r) { return r.verb == language_.marker; };
     auto it = std::find_if(rows_.begin(), rows_.end(), isMarker);
+    if (it == rows_.begin()) return;
     VerbRow marker;
     bool added = it == rows_.end();
     if (added) {
       if (!Conjugate(language_.marker, marker, true)) return;
     } else {
-      if (it - rows_.begin() == markerRow_ - 1) return;
       marker = std::move(*it);
       rows_.erase(it);
     }
-    FillBefore(markerRow_ - 1, marker.verb);
-    rows_.insert(rows_.begin() + (markerRow_ - 1), std::move(marker));
-    std::string place = markerRow_ == 1 ? "the first verb" : "verb row " + std::to_string(markerRow_);
-    result_.messages.push_back(std::string(language_.marker) + (added ? " is added as " : " becomes ") +
-                               place + ", so that the table's language is found");
+    rows_.insert(rows_.begin(), std::move(marker));
+    result_.messages.push_back(std::string(language_.marker) + (added ? " is added as" : " becomes") +
+                               " the first verb, so that the table's language is found");
     if (static_cast<int>(rows_.size()) > maxRows_) {
       rows_.pop_back();
       ++leftOut_;
     }
-  }
-
-  // Detection reads the marker only at one row of a narrow table: common verbs
-  // fill the rows before it when the chosen ones are too few.
-  void FillBefore(int count, const std::string& marker) {
-    std::vector<std::string> added;
-    for (const auto& verb : CommonVerbs(language_.code)) {
-      if (static_cast<int>(rows_.size()) >= count) break;
-      if (verb == marker) continue;
-      bool present = std::any_of(rows_.begin(), rows_.end(), [&](const VerbRow& r) { return r.verb == verb; });
-      VerbRow row;
-      if (!present && Conjugate(verb, row, false)) {
-        rows_.push_back(std::move(row));
-        added.push_back(verb);
-      }
-    }
-    if (!added.empty())
-      result_.messages.push_back(JoinVerbs(added) + (added.size() == 1 ? " is" : " are") +
-                                 " added before " + marker + ", where the language is looked for");
   }
 
   void Finish() {
@@ -404,7 +378,6 @@ class TableBuilder {
   VerbTableResult& result_;
   int columns_ = 0;
   int maxRows_ = 0;
-  int markerRow_ = 0;  // the verb row language detection reads, 0 for none
   int leftOut_ = 0;
   std::vector<VerbRow> rows_;
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/drill_app.h"
+#include "app/table_check.h"
 #include "conjugator/verb_tables.h"
 #include "platform/encoding.h"
 #include "table/conjugation_table.h"
@@ -58,6 +60,11 @@ TEST_F(GeneratedTableTest, EveryTenseOfBothLanguagesPassesStartUpsChecks) {
       EXPECT_EQ(drilva::DetectLanguage(drilva::g_table), l.code);
       EXPECT_NE(drilva::DetectTableEncoding(drilva::g_table, l.code), drilva::TableEncoding::Macintosh);
       EXPECT_TRUE(drilva::CheckTableShape());
+      // The table check finds nothing that refuses the table or spoils a lesson.
+      std::ostringstream report;
+      EXPECT_TRUE(drilva::CheckTable(path, report)) << report.str();
+      EXPECT_EQ(report.str().find("warning:"), std::string::npos) << report.str();
+      ASSERT_TRUE(drilva::LoadConjugationTable(path.c_str()));
       int columns = tense == drilva::TenseNames(l.language).back() ? 5 : 8;
       EXPECT_EQ(drilva::g_table.columnCount, columns);
       EXPECT_EQ(drilva::g_table.rowCount(), made.verbRows + 1);

@@ -152,12 +152,12 @@ TEST(VerbTables, HeaderModelAndVariantNote) {
   // Every line ends with the separator, as the reader expects of a table.
   EXPECT_EQ(fr.text.substr(fr.text.size() - 2), ",\n");
 
-  VerbTableResult it = Make("it", "imperativo", {"andare", "parlare", "finire", "avere"});
+  VerbTableResult it = Make("it", "imperativo", {"avere", "andare", "parlare"});
   rows = Rows(it.text);
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"imperativo", "modello", "tu", "noi", "voi"}));
-  EXPECT_EQ(rows[1][1], "« come andare » varianti: tu vai o và");
-  EXPECT_EQ(rows[2][1], "« come amare »");
+  EXPECT_EQ(rows[2][1], "« come andare » varianti: tu vai o và");
+  EXPECT_EQ(rows[3][1], "« come amare »");
 
   // A heading longer than a label is cut to its 12 columns; tense names match
   // without accents and in any case.
@@ -189,11 +189,11 @@ TEST(VerbTables, TheAuxiliaryStandsWhereTheLanguageIsLookedFor) {
       {"added first", "fr", "futur", {"parler", "finir"}, {"avoir", "parler", "finir"}, "avoir is added as the first verb"},
       {"moved first", "it", "presente", {"parlare", "avere"}, {"avere", "parlare"}, "avere becomes the first verb"},
       {"already first", "fr", "présent", {"avoir", "être"}, {"avoir", "être"}, nullptr},
-      // An imperative table has five columns: detection reads the verb of row 4.
-      {"imperative", "fr", "impératif", {"parler", "finir", "vendre", "aimer"},
-       {"parler", "finir", "vendre", "avoir", "aimer"}, "avoir is added as verb row 4"},
-      {"imperative, few verbs", "it", "imperativo", {"parlare"},
-       {"parlare", "essere", "fare", "avere"}, "essere, fare are added before avere"},
+      // An imperative table has five columns: the auxiliary is its first verb too.
+      {"imperative", "fr", "impératif", {"parler", "finir"}, {"avoir", "parler", "finir"},
+       "avoir is added as the first verb"},
+      {"imperative, moved", "it", "imperativo", {"parlare", "finire", "dormire", "avere"},
+       {"avere", "parlare", "finire", "dormire"}, "avere becomes the first verb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
