@@ -117,6 +117,10 @@ void EraseLastCell() {
   t.PlaceCaret();
 }
 
+void EraseLastCellAfter(int firstColumn) {
+  if (g_terminal && g_terminal->m_col > firstColumn) EraseLastCell();
+}
+
 void EraseLastTwoCells() {
   EraseLastCell();
   EraseLastCell();

@@ -15,6 +15,8 @@ void PrintHeadline(const char* text);
 void ClearTerminal();
 void EraseCellAt(std::int16_t x, std::int16_t y);
 void EraseLastCell();
+// EraseLastCell, except with the cursor at or left of firstColumn (where a typed line began).
+void EraseLastCellAfter(int firstColumn);
 void EraseLastTwoCells();
 void EchoChar(int byte);
 

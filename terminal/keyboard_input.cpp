@@ -68,13 +68,15 @@ std::uint8_t Compose(std::uint8_t p, std::uint8_t c) {
   return 0;
 }
 
-// Edits the line with one typed byte other than a line end or Esc.
-void TakeLineChar(char* buffer, int room, int& length, std::uint8_t c) {
+// Edits the line with one typed byte other than a line end or Esc. Bytes typed
+// at the right edge are stored unseen, so an erase never goes left of the
+// line's first column (the label before it stays).
+void TakeLineChar(char* buffer, int room, int& length, std::uint8_t c, int firstColumn) {
   if (c == kTab || c == 0) return;  // a 0 byte would end the stored line early
   if (c == kBackspace) {
     if (length > 0) {
       --length;
-      EraseLastCell();
+      EraseLastCellAfter(firstColumn);
     }
     return;
   }
@@ -83,7 +85,7 @@ void TakeLineChar(char* buffer, int room, int& length, std::uint8_t c) {
     std::uint8_t composed = Compose(static_cast<std::uint8_t>(buffer[length - 1]), c);
     if (composed != 0) {
       buffer[length - 1] = static_cast<char>(composed);
-      EraseLastCell();
+      EraseLastCellAfter(firstColumn);
       EchoChar(composed);
       return;
     }
@@ -147,6 +149,7 @@ char* ReadLine(char* buffer, int room) {
   g_terminal->PlaceCaret();
   g_terminal->ShowTerminalCaret();
   int length = 0;  // bytes typed into buffer, the insertion point
+  const int firstColumn = g_terminal->m_col;  // where the typed line begins on the screen
   platform::Message message;
   while (RunMessageStep(message)) {
     if (!g_charReady) continue;
@@ -162,7 +165,7 @@ char* ReadLine(char* buffer, int room) {
       case kEscape:
         return nullptr;
       default:
-        TakeLineChar(buffer, room, length, c);
+        TakeLineChar(buffer, room, length, c, firstColumn);
         break;
     }
   }

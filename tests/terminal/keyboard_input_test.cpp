@@ -301,13 +301,44 @@ TEST_F(KeyboardInputTest, TypingAtColumnFortyStoresWithoutShowing) {
     EXPECT_EQ(Row(0), full);
     EXPECT_EQ(terminal().m_col, 40);
   });
-  backend().PressBackspace();  // drops b and erases the last visible cell
-  backend().Call([&] { EXPECT_EQ(Row(0), std::string(39, 'x')); });
+  // Drops b; the cells before the line's start (here all 40) stay.
+  backend().PressBackspace();
+  backend().Call([&] { EXPECT_EQ(Row(0), full); });
   backend().PressEnter();
   LineBuffer line;
   ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
   EXPECT_EQ(std::string(line.bytes), "a");
-  EXPECT_EQ(GridRow(0), std::string(39, 'x'));
+  EXPECT_EQ(GridRow(0), full);
+}
+
+// After a person's label (12 columns) the line runs to the right edge; what is
+// typed beyond it is stored unseen, and erasing it never reaches the label.
+TEST_F(KeyboardInputTest, ErasingNeverGoesLeftOfTheLinesStart) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string shown;  // row 0 afterwards
+    std::string line;
+  } cases[] = {
+      {"30 letters, 30 backspaces, then ai", std::string(30, 'x') + std::string(30, '\b') + "ai",
+       "je          ai", "ai"},
+      {"more backspaces than letters", std::string(30, 'x') + std::string(35, '\b') + "ai",
+       "je          ai", "ai"},
+      {"an accent mark at the edge composes after erasing", std::string(30, 'x') + std::string(30, '\b') + "'e",
+       "je          \xC3\xA9", "\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    drilva::TerminalWrite("je          ", 0);
+    backend().Type(c.typed);
+    backend().PressEnter();
+    LineBuffer line;
+    ASSERT_NE(drilva::ReadLine(line.bytes, 79), nullptr);
+    EXPECT_EQ(std::string(line.bytes), c.line);
+    EXPECT_EQ(Row(0), c.shown);
+  }
 }
 
 TEST_F(KeyboardInputTest, RoomLimitBeepsAndStoresNothingBeyond) {
