@@ -1,6 +1,8 @@
 // The bell on the Qt backend: the visible bell inverts the caret's row of the
-// window in use for a moment and then shows the backing image again; the modes
-// without it leave the picture alone.
+// window in use (in a dialog, the control with the focus) for a moment and then
+// shows it as before; without a sound server the sound gives way to it; the mode
+// without a bell leaves the picture alone.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include "platform/bell.h"
 #include "platform/qt/event_sound.h"
 #include "platform/qt/visible_bell.h"
+#include "res/resources.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -119,6 +122,34 @@ TEST_F(QtBellTest, NoBellLeavesThePictureAlone) {
   EXPECT_EQ(backend().Sound(), nullptr);
   platform::Beep();
   EXPECT_EQ(Shown(), Backing());
+}
+
+// A dialog has no caret row: the control with the focus flashes, through an
+// overlay that goes away again.
+TEST_F(QtBellTest, InADialogTheFocusedControlFlashes) {
+  constexpr platform::WindowId kDialog = 4242;
+  ASSERT_TRUE(backend().CreateDialog(kDialog, res::StartDialogTemplate(), platform::kNoWindow));
+  backend().ShowWindow(kDialog, true);
+  QWidget* dialog = backend().NativeWidget(kDialog);
+  dialog->activateWindow();
+  Settle(std::chrono::milliseconds(0));
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  ASSERT_EQ(focused->window(), dialog);
+  const QRect area(focused->mapTo(dialog, QPoint(0, 0)), focused->size());
+  const QImage before = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+  backend().StartBell(BellMode::Visible, "");
+  platform::Beep();
+  const QImage lit = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(CompareRows(lit.copy(area), before.copy(area), 0, area.height() - 1).inverted,
+            area.height());
+  EXPECT_EQ(lit.copy(0, 0, dialog->width(), area.top()), before.copy(0, 0, dialog->width(), area.top()));
+
+  Settle(platform::qt::kVisibleBellTime + std::chrono::milliseconds(150));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(dialog->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+  backend().DestroyWindow(kDialog);
 }
 
 }  // namespace
