@@ -12,8 +12,12 @@ SOURCE=$(cd "${2:-$here/../..}" && pwd)
 DRILVA=${1:-$SOURCE/build/drilva}
 FRENCH=$SOURCE/samples/fkatuyou.txt
 
-for tool in Xvfb xauth mcookie xdotool xwininfo timeout pulseaudio pactl parec sox python3; do
-  command -v "$tool" >/dev/null || { echo "bell: $tool is not installed" >&2; exit 1; }
+# Skipped (status 77) only when a tool cannot be had; scripts/test installs them all.
+for tool in Xvfb:xvfb xauth:xauth mcookie:util-linux xdotool:xdotool xwininfo:x11-utils \
+  timeout:coreutils pulseaudio:pulseaudio pactl:pulseaudio-utils parec:pulseaudio-utils \
+  sox:sox python3:python3; do
+  command -v "${tool%%:*}" >/dev/null ||
+    { echo "bell: SKIPPED: ${tool%%:*} is not installed (Debian package ${tool#*:})" >&2; exit 77; }
 done
 [ -x "$DRILVA" ] || { echo "bell: no program at $DRILVA" >&2; exit 1; }
 
