@@ -73,6 +73,7 @@ end_program() {
   focus "$WIN"
   press Escape
   wait_exit "Esc in the start dialog"
+  expect_status 0
 }
 
 # A wrong answer is heard within 200 ms; the right one after it is not.
