@@ -92,6 +92,7 @@ platform::HistoryView BuildHistoryView(const history::Report& report) {
   view.missedHeader = history::MissedHeader();
   view.missedRows = history::MissedRows(report.missed);
   view.emptyText = res::LoadString(res::kIdsHistoryEmpty);
+  view.closeLabel = res::LoadString(res::kIdsHistoryClose);
   return view;
 }
 

@@ -306,6 +306,7 @@ struct HistoryView {
   std::vector<std::string> missedHeader;
   std::vector<std::vector<std::string>> missedRows;
   std::string emptyText;            // shown alone when the table has no lessons yet
+  std::string closeLabel;           // the button that closes the window
 };
 
 // Shows the view modally, owned by a window (or none); returns when the learner closes it.

@@ -72,6 +72,7 @@ constexpr int kIdsHistoryMinutes = 336;
 constexpr int kIdsHistorySeconds = 337;
 constexpr int kIdsHistoryTimes = 338;
 constexpr int kIdsHistoryLessonList = 339;
+constexpr int kIdsHistoryClose = 340;
 
 // Tables made from the conjugator.
 constexpr int kIdsMakeTableMenu = 401;  // the menu item of the table-maker dialog

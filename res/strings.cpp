@@ -78,6 +78,7 @@ std::string LoadString(int id) {
       {kIdsHistorySeconds, "秒"},
       {kIdsHistoryTimes, "回"},
       {kIdsHistoryLessonList, "レッスン"},
+      {kIdsHistoryClose, "閉じる"},
   };
   auto it = kStrings.find(id);
   return it == kStrings.end() ? std::string() : it->second;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -27,7 +28,8 @@ QString FromUtf8(const std::string& text) {
 }
 
 constexpr qint64 kMsPerSecond = 1000;
-constexpr qint64 kMarginMs = 12 * 60 * 60 * 1000;  // room beside the first and last lesson
+constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr qint64 kDayMs = 24 * 60 * kMinuteMs;
 
 }  // namespace
 
@@ -60,6 +62,7 @@ HistoryWindow::HistoryWindow(const HistoryView& view, QWidget* owner) : QDialog(
     missed_->verticalHeader()->setVisible(false);
     missed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     missed_->setSelectionMode(QAbstractItemView::NoSelection);
+    missed_->verticalHeader()->setDefaultSectionSize(missed_->fontMetrics().height() + 6);
     for (int r = 0; r < missed_->rowCount(); ++r) {
       const auto& row = view.missedRows[static_cast<std::size_t>(r)];
       for (int c = 0; c < missed_->columnCount() && c < static_cast<int>(row.size()); ++c)
@@ -69,10 +72,12 @@ HistoryWindow::HistoryWindow(const HistoryView& view, QWidget* owner) : QDialog(
     missed_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(missed_, 2);
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+  if (!view.closeLabel.empty()) close->setText(FromUtf8(view.closeLabel));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
-  resize(640, 560);
+  resize(720, 640);
 }
 
 void HistoryWindow::BuildPlot(const HistoryView& view) {
@@ -98,10 +103,12 @@ void HistoryWindow::BuildPlot(const HistoryView& view) {
   qint64 first = view.points.empty() ? QDateTime::currentMSecsSinceEpoch()
                                      : view.points.front().time * kMsPerSecond;
   qint64 last = view.points.empty() ? first : view.points.back().time * kMsPerSecond;
+  // Room beside the first and the last lesson: a twentieth of the span, five minutes at least.
+  const qint64 margin = std::max<qint64>((last - first) / 20, 5 * kMinuteMs);
   passLine_ = new QLineSeries(chart_);
   passLine_->setName(FromUtf8(view.passLabel));
-  passLine_->append(static_cast<qreal>(first - kMarginMs), view.passLine);
-  passLine_->append(static_cast<qreal>(last + kMarginMs), view.passLine);
+  passLine_->append(static_cast<qreal>(first - margin), view.passLine);
+  passLine_->append(static_cast<qreal>(last + margin), view.passLine);
   QPen dashed(Qt::darkGreen);
   dashed.setStyle(Qt::DashLine);
   dashed.setWidth(2);
@@ -117,9 +124,10 @@ void HistoryWindow::BuildPlot(const HistoryView& view) {
   chart_->legend()->markers(trend).front()->setVisible(false);
 
   auto* x = new QDateTimeAxis(chart_);
-  x->setFormat("MM-dd");
-  x->setRange(QDateTime::fromMSecsSinceEpoch(first - kMarginMs),
-              QDateTime::fromMSecsSinceEpoch(last + kMarginMs));
+  // A day's lessons by their time, longer spans by their date.
+  x->setFormat(last - first + 2 * margin <= kDayMs ? "HH:mm" : "yyyy-MM-dd");
+  x->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
+              QDateTime::fromMSecsSinceEpoch(last + margin));
   auto* y = new QValueAxis(chart_);
   y->setRange(0, 100);
   y->setTickCount(6);
