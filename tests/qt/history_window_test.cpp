@@ -63,13 +63,18 @@ TEST(HistoryWindow, PlotsEachCompletedLessonAtItsPercent) {
     SCOPED_TRACE(value.y());
     const QPointF at = window.Chart()->mapToPosition(value, p.series);
     EXPECT_NEAR(at.y(), plot.bottom() - plot.height() * value.y() / 100.0, 1.0);
-    const QPoint pixel = view->mapFromScene(at);
-    const QColor drawn = image.pixelColor(pixel * image.devicePixelRatio());
+    // The marker's colour within two pixels of where the point maps (its edge is blended).
+    const QPoint pixel = view->mapFromScene(at) * image.devicePixelRatio();
     const QColor marker = p.series->color();
-    EXPECT_LT(std::abs(drawn.red() - marker.red()) + std::abs(drawn.green() - marker.green()) +
-                  std::abs(drawn.blue() - marker.blue()),
-              60)
-        << drawn.name().toStdString() << " where " << marker.name().toStdString() << " is drawn";
+    int nearest = 1000;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QColor drawn = image.pixelColor(pixel + QPoint(dx, dy));
+        nearest = std::min(nearest, std::abs(drawn.red() - marker.red()) +
+                                        std::abs(drawn.green() - marker.green()) +
+                                        std::abs(drawn.blue() - marker.blue()));
+      }
+    EXPECT_LT(nearest, 30) << marker.name().toStdString() << " is not drawn there";
   }
 }
 
