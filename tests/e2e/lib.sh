@@ -213,12 +213,19 @@ answer_jis() {
   answer "$keys"
 }
 
-# Types an answer as real Cyrillic letters (as from a Russian keyboard layout:
-# xdotool maps each letter to a key of its own), then Enter.
-answer_cyrillic() {
+# Switches the X server's key map to a keyboard layout and gives the program a
+# moment to take it before the next key comes.
+use_layout() {
   sleep 0.3  # let the program take the keys queued so far under the old key map
-  xdo type --delay 100 -- "$1" || fail "xdotool could not type '$1'"
-  sleep 0.3
+  setxkbmap -layout "$1" || fail "cannot switch the key map to the layout '$1'"
+  sleep 0.5
+}
+
+# Types an answer as real Cyrillic letters, then Enter. Under the Russian layout
+# (use_layout ru) every letter is on a key of its own, so xdotool never has to
+# remap a key while the program is still reading the one before.
+answer_cyrillic() {
+  xdo type --delay "$TYPE_DELAY" -- "$1" || fail "xdotool could not type '$1'"
   xdo key Return
 }
 

@@ -288,8 +288,10 @@ scenario_russian_lesson() {
   wait_stdout_lines "$TRY_AGAIN" 1
   press u
   # the second pass as real Cyrillic letters, as from a Russian keyboard layout
+  use_layout ru
   for form in делаю делаешь делает делаем делаете делают; do answer_cyrillic "$form"; done
   wait_stdout_lines "$TRY_AGAIN" 2
+  use_layout us
   press Return
   # читать: "?" alone reveals ч (one error) (19)
   answer '?'; answer_jis итаю
