@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +40,7 @@ TableMakerDialog::TableMakerDialog(const std::vector<TableMakerLanguage>& langua
   verbs_ = new QLineEdit(FromUtf8(choice.verbs), this);
   verbs_->setPlaceholderText(QStringLiteral("例: parler finir aller"));
   path_ = new QLineEdit(FromUtf8(choice.path), this);
+  path_->setMinimumWidth(path_->fontMetrics().averageCharWidth() * 40);
   auto* browse = new QPushButton(QStringLiteral("参照(&B)…"), this);
 
   auto* commonRow = new QHBoxLayout;
@@ -56,7 +58,10 @@ TableMakerDialog::TableMakerDialog(const std::vector<TableMakerLanguage>& langua
   form->addRow(QStringLiteral("時制(&T)"), tense_);
   form->addRow(QStringLiteral("動詞"), commonRow);
   form->addRow(QString(), listRow);
-  form->addRow(QStringLiteral("ファイル(&F)"), pathRow);
+  // A row of two widgets has no buddy of its own: the label leads to the file name.
+  auto* fileLabel = new QLabel(QStringLiteral("ファイル(&F)"), this);
+  fileLabel->setBuddy(path_);
+  form->addRow(fileLabel, pathRow);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("作成"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));

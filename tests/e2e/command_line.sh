@@ -32,6 +32,19 @@ run_without_display --no-such-option table.txt
 grep -q "^drilva: unknown option '--no-such-option'$" "$WORK/err" || fail "unknown option: $err"
 grep -q '^usage: drilva ' "$WORK/err" || fail "unknown option gave no usage line: $err"
 
+# A table made by the conjugator without a display, then checked; a build
+# without the library says so in one line instead.
+run_without_display --make-table fr présent -n 20 -o "$WORK/made.txt"
+case "$err" in
+  *"cannot make tables"*) [ "$status" -eq 1 ] || fail "--make-table without the library: status $status" ;;
+  *)
+    [ "$status" -eq 0 ] || fail "--make-table: status $status: $err"
+    [ -z "$out" ] || fail "--make-table -o wrote to standard output: $out"
+    run_without_display --check "$WORK/made.txt"
+    [ "$status" -eq 0 ] || fail "--check of a made table: status $status: $out"
+    ;;
+esac
+
 # Anything else still needs a display, and says so.
 run_without_display -x table.txt
 [ "$status" -eq 1 ] || fail "no display: status $status"
