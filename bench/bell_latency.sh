@@ -89,8 +89,9 @@ for name in theme own; do
   echo "$name: every onset (ms): $(while read -r s; do samples_ms "$s"; echo -n ' '; done <"$WORK/$name.onsets")"
 done
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-printf 'figure\tbell: wrong Enter to sound, theme bell, median of %s (ms)\t%s\t\t< %s\n' \
-  "$ATTEMPTS" "$theme" "$TARGET_MS"
-printf 'figure\tbell: wrong Enter to sound, own sound, median of %s (ms)\t%s\t\t< %s\n' \
-  "$ATTEMPTS" "$own" "$TARGET_MS"
+# The limit column holds the target itself (tabs cannot carry an empty field).
+printf 'figure\tbell: wrong Enter to sound, theme bell, median of %s (ms)\t%s\t%s\t< %s\n' \
+  "$ATTEMPTS" "$theme" "$TARGET_MS" "$TARGET_MS"
+printf 'figure\tbell: wrong Enter to sound, own sound, median of %s (ms)\t%s\t%s\t< %s\n' \
+  "$ATTEMPTS" "$own" "$TARGET_MS" "$TARGET_MS"
 echo "load after the bell benchmark: $load"

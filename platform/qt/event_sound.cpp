@@ -50,6 +50,8 @@ struct EventSound::Shared {
 };
 
 bool EventSound::Shared::Open() {
+  // Here rather than at start-up: the program's first window need not wait for it.
+  desktop = ReadDesktopSoundSettings();
   if (!desktop.eventSounds) return false;
   if (ca_context_create(&context) != CA_SUCCESS) return false;
   ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Drilva", CA_PROP_APPLICATION_ID,
@@ -117,11 +119,9 @@ void EventSound::Shared::Run() {
   changed.notify_all();
 }
 
-EventSound::EventSound(std::string ownSound, DesktopSoundSettings desktop,
-                       std::function<void()> failed)
+EventSound::EventSound(std::string ownSound, std::function<void()> failed)
     : shared_(std::make_shared<Shared>()) {
   shared_->ownSound = std::move(ownSound);
-  shared_->desktop = std::move(desktop);
   shared_->failed = std::move(failed);
   // The thread keeps the shared state alive: it may outlive us if the server hangs.
   // failed is only ever called with the mutex held, and never after stop.

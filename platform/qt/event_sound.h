@@ -23,10 +23,11 @@ DesktopSoundSettings ReadDesktopSoundSettings();
 
 class EventSound {
  public:
-  // ownSound: the program's own sound file ("" for none). With event sounds
-  // switched off in the desktop's settings no sound can be played. failed is
-  // called on the sound's thread for every requested sound that could not be played.
-  EventSound(std::string ownSound, DesktopSoundSettings desktop, std::function<void()> failed);
+  // ownSound: the program's own sound file ("" for none). The desktop's settings
+  // are read on the sound's thread; with event sounds switched off there no sound
+  // can be played. failed is called on the sound's thread for every requested
+  // sound that could not be played.
+  EventSound(std::string ownSound, std::function<void()> failed);
   ~EventSound();
   EventSound(const EventSound&) = delete;
   EventSound& operator=(const EventSound&) = delete;

@@ -359,7 +359,7 @@ void QtBackend::StartBell(BellMode mode, const std::string& ownSound) {
   if (!bellContext_) bellContext_ = std::make_unique<QObject>();
   // Called on the sound's thread: the visible bell is shown on this one.
   QObject* context = bellContext_.get();
-  sound_ = std::make_unique<EventSound>(ownSound, ReadDesktopSoundSettings(), [this, context] {
+  sound_ = std::make_unique<EventSound>(ownSound, [this, context] {
     QMetaObject::invokeMethod(
         context, [this] {
           if (FlashForFailedSound(bellMode_)) FlashVisibleBell();
