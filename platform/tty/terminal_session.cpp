@@ -325,6 +325,12 @@ bool TerminalSession::ReadKey(TerminalKey& key) {
 
 int TerminalSession::Rows() { return g_open ? LINES : 0; }
 int TerminalSession::Columns() { return g_open ? COLS : 0; }
+bool TerminalSession::HasBell() {
+  if (!g_open) return false;
+  char* sequence = tigetstr(const_cast<char*>("bel"));
+  return sequence != nullptr && sequence != reinterpret_cast<char*>(-1);
+}
+
 void TerminalSession::Bell() {
   if (g_open) ::beep();
 }

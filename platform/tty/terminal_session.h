@@ -36,6 +36,7 @@ class TerminalSession {
 
   static int Rows();
   static int Columns();
+  static bool HasBell();  // the terminal has a bell to ring
   static void Bell();
   static void Flash();
 };

@@ -1,6 +1,7 @@
 #include "platform/tty/tty_backend.h"
 
 #include <curses.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,8 +194,8 @@ void TtyBackend::WaitForEvents() {
     if (!QueueEmpty()) break;
     Render();
     if (lost_ || !open_ || !WaitOnTerminal()) {
-      // The terminal hung up: the program's waits end as when its windows go.
-      PostQuitMessage(0);
+      // The terminal hung up: the session ends as when the display is lost.
+      RequestTermination(SIGHUP);
       break;
     }
   }
@@ -471,7 +472,7 @@ void TtyBackend::ShowMessageBox(WindowId, std::string_view text, std::string_vie
   boxes_.push_back({std::string(caption), WrapText(text, room)});
   // Modal: its own loop over the terminal until Enter, Esc or a blank closes it.
   bool done = false;
-  while (!done && !lost_) {
+  while (!done && !lost_ && !TerminationRequested()) {
     HandleSignals();
     Render();
     int rows = 0, columns = 0;
@@ -489,8 +490,9 @@ void TtyBackend::ShowMessageBox(WindowId, std::string_view text, std::string_vie
 }
 
 void TtyBackend::Beep() {
-  // A terminal always has its bell.
-  BellAction action = ChooseBellAction(bellMode_, SoundState::Usable);
+  // A terminal without a bell gets the flash in its place.
+  BellAction action = ChooseBellAction(
+      bellMode_, TerminalSession::HasBell() ? SoundState::Usable : SoundState::Unavailable);
   if (action.sound) TerminalSession::Bell();
   if (action.flash) TerminalSession::Flash();
 }

@@ -3,7 +3,7 @@
 # runs it without a display, send-keys plays the learner and capture-pane reads
 # the screen. Each run of the program records the terminal's settings (stty -g)
 # before and after it, its exit status and its standard error.
-# Usage: run_tty_e2e.sh [DRILVA [SOURCE_DIR]]
+# Usage: run_tty_e2e.sh [DRILVA [SOURCE_DIR]]; TTY_E2E_SCENARIOS="a b" runs only those.
 # shellcheck source-path=SCRIPTDIR
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -31,6 +31,11 @@ cleanup() {
   if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "tty e2e: files kept in $WORK" >&2; fi
 }
 trap cleanup EXIT
+
+# One server for the whole run: a server that exits with its last session while
+# the next one starts would hang up the new pane.
+tm new-session -d -s keeper -x 100 -y 30 "sleep 3600" ||
+  { echo "tty e2e: tmux cannot start its server" >&2; exit 1; }
 
 export HOME=$WORK/home
 mkdir -p "$HOME"
@@ -295,29 +300,32 @@ scenario_resize() {
 }
 
 # ---------------------------------------------------------------------------
-# The terminal is given back after SIGTERM and after Ctrl+C, in a lesson.
+# The terminal is given back after SIGTERM, SIGHUP and Ctrl+C, in a lesson. The
+# two signals end the session as leaving the start dialog does (status 0); Ctrl+C
+# interrupts the program (status 130).
 scenario_signals() {
-  local how
-  for how in SIGTERM Ctrl+C; do
+  local how status
+  for how in TERM HUP Ctrl+C; do
     launch XDG_DATA_HOME="$WORK/data-signals" -- "$FRENCH"
     wait_dialog フランス語 1
     keys Enter
     wait_screen "présent     avoir"
-    if [ "$how" = SIGTERM ]; then
-      kill -TERM "$(cat "$WORK/$SCENARIO.pid")"
-    else
+    if [ "$how" = Ctrl+C ]; then
       keys C-c
+      status=130
+    else
+      kill -"$how" "$(cat "$WORK/$SCENARIO.pid")"
+      status=0
     fi
     wait_exit "$how"
-    [ "$(cat "$WORK/$SCENARIO.status")" -ne 0 ] || [ "$how" = SIGTERM ] ||
-      fail "status 0 after $how"
+    expect_status "$status"
     expect_terminal_restored
     tm kill-session -t "$SCENARIO"
   done
 }
 
 FAILED=0
-for SCENARIO in french_lesson russian_lesson missing_table macintosh_table resize signals; do
+for SCENARIO in ${TTY_E2E_SCENARIOS:-french_lesson russian_lesson missing_table macintosh_table resize signals}; do
   if ( "scenario_$SCENARIO" ); then
     echo "ok   $SCENARIO"
   else
