@@ -300,12 +300,13 @@ scenario_resize() {
 }
 
 # ---------------------------------------------------------------------------
-# The terminal is given back after SIGTERM, SIGHUP and Ctrl+C, in a lesson. The
-# two signals end the session as leaving the start dialog does (status 0); Ctrl+C
-# interrupts the program (status 130).
+# The terminal is given back after SIGTERM, SIGHUP and Ctrl+C, in a lesson, and
+# after the signals of a crash. The first two end the session as leaving the start
+# dialog does (status 0); Ctrl+C interrupts the program (status 130); a crash
+# ends it with the signal's own status (or a sanitizer's, when one reports it).
 scenario_signals() {
   local how status
-  for how in TERM HUP Ctrl+C; do
+  for how in TERM HUP Ctrl+C SEGV ABRT; do
     launch XDG_DATA_HOME="$WORK/data-signals" -- "$FRENCH"
     wait_dialog フランス語 1
     keys Enter
@@ -318,7 +319,10 @@ scenario_signals() {
       status=0
     fi
     wait_exit "$how"
-    expect_status "$status"
+    case $how in
+      SEGV | ABRT) [ "$(cat "$WORK/$SCENARIO.status")" -ne 0 ] || fail "status 0 after SIG$how" ;;
+      *) expect_status "$status" ;;
+    esac
     expect_terminal_restored
     tm kill-session -t "$SCENARIO"
   done
