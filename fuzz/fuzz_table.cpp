@@ -1,6 +1,7 @@
-// The table reader from raw file bytes: the file is loaded as start-up loads it
-// (UTF-8 tables included), detected and shape-checked, every cell and the
-// sentinel row walked, and the table freed. Besides the sanitizers, the cells,
+// The table reader from raw file bytes: the bytes are loaded from memory through
+// the reader's source interface as start-up loads a file (UTF-8 tables
+// included), detected and shape-checked, every cell and the sentinel row walked,
+// and the table freed. (fuzz_table_file takes the same bytes through a file.) Besides the sanitizers, the cells,
 // the column count and the three detections are compared with a small model of
 // the reader written here from the file format, so a wrong cell is a finding too.
 #include <algorithm>
@@ -21,31 +22,42 @@ namespace {
 
 using drilva::g_table;
 
+// The model's own branches are no coverage of the reader: leaving them out of
+// the fuzzer's feedback keeps its attention, and its time, on the code under test.
+#if defined(__clang__)
+#define MODEL_CODE __attribute__((no_sanitize("coverage")))
+#else
+#define MODEL_CODE
+#endif
+
 // The reader's model: the stored bytes, with a 0 in place of each separator.
 struct ModelTable {
   std::vector<std::string> cells;  // each cell up to its first 0 byte
   int columns = 0;
+  std::size_t taken = 0;           // bytes read: up to the separator of the 2040th cell
 };
 
-ModelTable ModelParse(std::string_view file) {
+MODEL_CODE ModelTable ModelParse(std::string_view file) {
   enum { Text, Slash, Block, Line, BlockStar } state = Text;
   ModelTable table;
   std::string stored;             // every byte stored so far
+  stored.reserve(file.size() + 1);
   std::size_t cellStart = 0;      // where the current cell begins in stored
   bool firstLine = true;
-  auto close = [&](bool atSeparator) {
+  auto close = [&](bool atSeparator) MODEL_CODE {
     if (atSeparator && firstLine && table.columns < 32) ++table.columns;
     stored.push_back('\0');
     table.cells.emplace_back(stored.c_str() + cellStart);
     cellStart = stored.size();
   };
-  auto text = [&](unsigned char b) {
+  auto text = [&](unsigned char b) MODEL_CODE {
     if (b == '"' || b == '\t') return;
     if (b == ',') close(true);
     else stored.push_back(static_cast<char>(b));
   };
   for (unsigned char b : file) {
     if (table.cells.size() >= 2040) break;
+    ++table.taken;
     const bool lineEnd = b == '\r' || b == '\n';
     if (lineEnd) firstLine = false;
     switch (state) {
@@ -80,12 +92,12 @@ ModelTable ModelParse(std::string_view file) {
   return table;
 }
 
-std::string_view ModelCell(const ModelTable& t, int position) {
+MODEL_CODE std::string_view ModelCell(const ModelTable& t, int position) {
   if (position < 0 || position >= static_cast<int>(t.cells.size())) return {};
   return t.cells[static_cast<std::size_t>(position)];
 }
 
-int ModelLanguageOf(std::string_view c) {
+MODEL_CODE int ModelLanguageOf(std::string_view c) {
   if (c.size() >= 2 && static_cast<unsigned char>(c[0]) == 0x84) return 3;
   if (c == "be") return 6;
   if (c == "avoir") return 1;
@@ -97,7 +109,7 @@ int ModelLanguageOf(std::string_view c) {
 }
 
 // The marker cells first, then column 0 of the first six verb rows.
-int ModelLanguage(const ModelTable& t) {
+MODEL_CODE int ModelLanguage(const ModelTable& t) {
   for (int p : {4, 8, 12, 16, 20, 24})
     if (int language = ModelLanguageOf(ModelCell(t, p))) return language;
   for (int row = 1; row <= 6 && t.columns > 0; ++row)
@@ -105,7 +117,7 @@ int ModelLanguage(const ModelTable& t) {
   return 0;
 }
 
-drilva::TableEncoding ModelEncoding(const ModelTable& t, int language) {
+MODEL_CODE drilva::TableEncoding ModelEncoding(const ModelTable& t, int language) {
   using drilva::TableEncoding;
   struct Markers {
     int language;
@@ -176,7 +188,7 @@ struct Utf8Count {
   std::size_t bad = 0;
 };
 
-Utf8Count CountUtf8(std::string_view text) {
+MODEL_CODE Utf8Count CountUtf8(std::string_view text) {
   Utf8Count count;
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -184,7 +196,7 @@ Utf8Count CountUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    const std::size_t length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
     char32_t cp = b & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
@@ -208,9 +220,10 @@ Utf8Count CountUtf8(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = drilvafuzz::ScratchFile("table.txt");
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  drilvafuzz::WriteWholeFile(path, bytes);
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  const ModelTable raw = ModelParse(file);
+  // Only the bytes up to the last cell the table may hold are read and judged.
+  const std::string_view bytes = file.substr(0, raw.taken);
 
   // A file meant as UTF-8 (a byte-order mark, or more valid sequences than bad
   // bytes) with a bad byte is refused; a valid one beyond ASCII is converted.
@@ -220,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the reader must see: the bytes as they are, or a UTF-8 table's byte form.
   std::string form(bytes);
   bool convertible = !broken;
-  if (utf8.bad == 0 && utf8.sequences > 0) {
+  const bool isUtf8 = utf8.bad == 0 && utf8.sequences > 0;
+  if (isUtf8) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     char32_t unmappable = 0;
@@ -231,12 +245,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   drilva::FreeConjugationTable();
-  const bool loaded = drilva::LoadConjugationTable(path.c_str());
+  drilva::MemoryTableSource source(file);
+  const bool loaded = drilva::LoadTableFromSource(source, "table.txt");
   FUZZ_CHECK(loaded == convertible);
+  FUZZ_CHECK(drilva::TableBytesTaken() <= size);
   if (loaded) {
     FUZZ_CHECK(drilva::LoadFailureReason().empty());
-    FUZZ_CHECK(drilva::TableBufferSize() == size + 65);
-    CheckLoadedTable(ModelParse(form));
+    // A buffer for what was read: the first buffer of a short input is all of
+    // it; a UTF-8 table's is for the bytes taken.
+    FUZZ_CHECK(drilva::TableBufferSize() == (isUtf8 ? bytes.size() : size) + 65);
+    CheckLoadedTable(isUtf8 ? ModelParse(form) : raw);
   } else {
     FUZZ_CHECK(!drilva::LoadFailureReason().empty());
     FUZZ_CHECK(platform::IsValidUtf8(drilva::LoadFailureReason()));

@@ -33,13 +33,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=()
 for target in "${targets[@]}"; do
   binary="$build/fuzz/$target"
-  seeds="$here/fuzz/corpus/$target"
+  seeds="$here/fuzz/corpus/${target%_file}"  # fuzz_table_file takes fuzz_table's corpus
   findings="$build/findings/$target"
   work="$build/corpus/$target"
   mkdir -p "$findings" "$work"
   options=(-timeout=25 -rss_limit_mb=2048 -artifact_prefix="$findings/")
-  [ -f "$here/fuzz/dict/$target.dict" ] && options+=(-dict="$here/fuzz/dict/$target.dict")
-  [ "$target" = fuzz_table ] && options+=(-max_len=16384)
+  [ -f "$here/fuzz/dict/${target%_file}.dict" ] && options+=(-dict="$here/fuzz/dict/${target%_file}.dict")
+  [ "${target%_file}" = fuzz_table ] && options+=(-max_len=16384)
 
   echo "== $target: the stored corpus"
   mapfile -t inputs < <(find "$seeds" -type f | sort)

@@ -25,7 +25,9 @@ ConjugationTable g_table;
 namespace {
 
 constexpr std::size_t kBlockSize = 4096;    // bytes the reader takes from the file at once
-constexpr std::size_t kBufferSlack = 65;    // final terminator + 32 sentinel cells of 2 bytes
+constexpr std::size_t kBufferSlack = 65;
+// The first textBuffer of a load: any real table fits; a longer one grows it.
+constexpr std::size_t kFirstBufferBytes = 64 * 1024;    // final terminator + 32 sentinel cells of 2 bytes
 constexpr unsigned char kSeparators[] = {1, ','};  // length byte, then the separator bytes
 
 // The byte reader: one block of the file and the place in it.
@@ -37,6 +39,8 @@ struct BlockReader {
 
 BlockReader g_reader;             // the reader's state for the table being read
 std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer
+std::size_t g_bytesTaken = 0;     // bytes of the source the last read took
+bool g_bufferFailed = false;      // the last read could not grow textBuffer
 std::string g_loadFailureReason;  // why the last load was refused, "" when not said
 
 enum class CommentState { Text, Slash, BlockComment, LineComment, BlockStar };
@@ -78,6 +82,19 @@ void SpecialBytesOf16(const unsigned char* chunk, std::uint64_t (&words)[2]) {
 class TableParser {
  public:
   explicit TableParser(char* buffer) : begin_(buffer), write_(buffer), cellStart_(buffer) {}
+
+  std::size_t Stored() const { return static_cast<std::size_t>(write_ - begin_); }
+
+  // Goes on in a copy of textBuffer at buffer: the cells read so far move with it.
+  void MoveTo(char* buffer) {
+    for (int i = 0; i < g_table.cellCount; ++i) {
+      const char*& cell = g_table.cells[static_cast<std::size_t>(i)];
+      cell = buffer + (cell - begin_);
+    }
+    write_ = buffer + (write_ - begin_);
+    cellStart_ = buffer + (cellStart_ - begin_);
+    begin_ = buffer;
+  }
 
   void Take(unsigned char byte) {
     const bool lineEnd = byte == '\r' || byte == '\n';
@@ -265,18 +282,25 @@ long ReadBlock(int fd, unsigned char* buffer, std::size_t count) {
   return static_cast<long>(result.bytes);
 }
 
-// The table file itself, from its current offset.
+// The table file itself, from its start, up to the size it had at opening.
 class FileSource : public TableSource {
  public:
   FileSource(int fd, std::size_t size) : fd_(fd), size_(size) {}
   long Read(unsigned char* buffer, std::size_t count) override {
-    return ReadBlock(fd_, buffer, count);
+    const long n = ReadBlock(fd_, buffer, std::min(count, size_ - std::min(offset_, size_)));
+    if (n > 0) offset_ += static_cast<std::size_t>(n);
+    return n;
   }
   std::size_t Size() const override { return size_; }
+  bool Rewind() override {
+    offset_ = 0;
+    return lseek(fd_, 0, SEEK_SET) == 0;
+  }
 
  private:
   int fd_;
   std::size_t size_;
+  std::size_t offset_ = 0;  // bytes read so far
 };
 
 // A file whose name's first '.' is followed by a lower-case 'r' is never opened
@@ -335,59 +359,56 @@ int OpenRegularFile(const char* path, std::size_t& size) {
   return -1;
 }
 
-// The table file, tested for UTF-8 on the way: the reader takes its bytes as
-// they are while the scanner counts the UTF-8 sequences of the first size
-// bytes, so the file is read once unless it must be converted.
-class ScanningFileSource : public FileSource {
+// A source whose bytes are tested for UTF-8 as the reader takes them: only what
+// becomes the table is judged, and the file is read once unless it must be
+// converted.
+class ScanningSource : public TableSource {
  public:
-  ScanningFileSource(int fd, std::size_t size) : FileSource(fd, size), fd_(fd), scanner_(size) {}
+  explicit ScanningSource(TableSource& file) : file_(file), scanner_(file.Size()) {}
 
-  long Read(unsigned char* buffer, std::size_t count) override {
-    long n = FileSource::Read(buffer, count);
-    if (n > 0) scanner_.Scan(buffer, static_cast<std::size_t>(n));
-    return n;
-  }
-
-  // Reads and tests what the reader left of the first size bytes.
-  void ScanRest() {
-    std::array<unsigned char, kBlockSize> block{};
-    while (scanner_.Left() > 0) {
-      long n = ReadBlock(fd_, block.data(), std::min(scanner_.Left(), kBlockSize));
-      if (n <= 0) break;
-      scanner_.Scan(block.data(), static_cast<std::size_t>(n));
-    }
-  }
+  long Read(unsigned char* buffer, std::size_t count) override { return file_.Read(buffer, count); }
+  std::size_t Size() const override { return file_.Size(); }
+  void Taken(const unsigned char* bytes, std::size_t count) override { scanner_.Scan(bytes, count); }
+  bool Rewind() override { return file_.Rewind(); }
 
   const Utf8TableScanner& Scanner() const { return scanner_; }
 
  private:
-  int fd_;
+  TableSource& file_;
   Utf8TableScanner scanner_;
 };
 
+// The first count bytes of the source, read again from its start; false when
+// the source cannot go back or read them.
+bool ReadAgain(TableSource& file, std::size_t count, std::string& bytes) {
+  bytes.assign(count, '\0');
+  if (!file.Rewind()) return false;
+  std::size_t done = 0;
+  while (done < count) {
+    const long n = file.Read(reinterpret_cast<unsigned char*>(bytes.data()) + done, count - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return done == count;
+}
+
 // The first bad byte of a file meant as UTF-8, by its line and byte offset.
-std::string BrokenUtf8Message(int fd, const char* path, const Utf8Scan& scan) {
-  std::string before(scan.firstInvalid, '\0');
-  const long n = pread(fd, before.data(), before.size(), 0);
-  before.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+std::string BrokenUtf8Message(TableSource& file, const char* path, const Utf8Scan& scan) {
+  std::string before;
+  ReadAgain(file, scan.firstInvalid, before);
   return BrokenUtf8Message(path, before, scan);
 }
 
-// Reads a whole UTF-8 file and converts it to table bytes; false (with the
-// reason set when a character has no table form) when it cannot be used.
-bool ConvertUtf8File(int fd, std::size_t size, const char* path, std::string& converted) {
-  std::string raw(size, '\0');
-  long n = ReadBlock(fd, reinterpret_cast<unsigned char*>(raw.data()), size);
-  raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return ConvertUtf8Table(raw, path, converted, g_loadFailureReason);
-}
-
+// A first textBuffer for a file of fileSize bytes: all of it when it is short,
+// else its first kFirstBufferBytes; the reader grows it when it takes more.
 bool AllocateTextBuffer(std::size_t fileSize) {
   delete[] g_table.textBuffer;
   g_bufferSize = 0;
-  g_table.textBuffer = new (std::nothrow) char[fileSize + kBufferSlack];
+  const std::size_t bytes = std::min(fileSize, kFirstBufferBytes) + kBufferSlack;
+  g_table.textBuffer = new (std::nothrow) char[bytes];
   if (g_table.textBuffer == nullptr) return false;
-  g_bufferSize = fileSize + kBufferSlack;
+  g_bufferSize = bytes;
   return true;
 }
 
@@ -402,6 +423,22 @@ std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
   if (g_reader.readPosition >= g_reader.validBytes) return 0;
   run = g_reader.block.data() + g_reader.readPosition;
   return g_reader.validBytes - g_reader.readPosition;
+}
+
+// Gives textBuffer room for the bytes of needed bytes taken (of a source of size
+// bytes) and the slack, moving what the parser stored; at least doubles it, so a
+// long file is copied only a few times. False when it cannot be allocated.
+bool GrowTextBuffer(TableParser& parser, std::size_t needed, std::size_t size) {
+  const std::size_t bytes =
+      std::min(std::max(2 * g_bufferSize, needed + kBufferSlack), size + kBufferSlack);
+  char* grown = new (std::nothrow) char[bytes];
+  if (grown == nullptr) return false;
+  std::memcpy(grown, g_table.textBuffer, parser.Stored());
+  parser.MoveTo(grown);
+  delete[] g_table.textBuffer;
+  g_table.textBuffer = grown;
+  g_bufferSize = bytes;
+  return true;
 }
 
 // Empties the table's cells: only the entries a load can have set, the cells and
@@ -444,9 +481,10 @@ long MemoryTableSource::Read(unsigned char* buffer, std::size_t count) {
 
 void ParseTableText(TableSource& file) {
   ClearCells();
+  g_bytesTaken = 0;
+  g_bufferFailed = false;
   const std::size_t size = file.Size();
-  // Every byte stored needs a byte of the file, plus the slack for the end.
-  if (g_table.textBuffer == nullptr || g_bufferSize < size + kBufferSlack) return;
+  if (g_table.textBuffer == nullptr || g_bufferSize < kBufferSlack) return;
   TableParser parser(g_table.textBuffer);
   // The source's bytes in file order, taken a block's run at a time.
   std::size_t taken = 0;
@@ -454,10 +492,19 @@ void ParseTableText(TableSource& file) {
     const unsigned char* run = nullptr;
     std::size_t available = PeekTableBytes(file, run);
     if (available == 0) break;
-    std::size_t used = parser.TakeRun(run, std::min(available, size - taken));
+    available = std::min(available, size - taken);
+    // Every byte stored needs a byte taken, plus the slack for the end.
+    if (g_bufferSize < taken + available + kBufferSlack &&
+        !GrowTextBuffer(parser, taken + available, size)) {
+      g_bufferFailed = true;
+      break;
+    }
+    std::size_t used = parser.TakeRun(run, available);
+    file.Taken(run, used);
     SkipTableBytes(used);
     taken += used;
   }
+  g_bytesTaken = taken;
   parser.Finish();
 }
 
@@ -465,7 +512,38 @@ bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
   if (fileSize < file.Size() || !AllocateTextBuffer(fileSize)) return false;
   ResetReader();
   ParseTableText(file);
-  return true;
+  return !g_bufferFailed;
+}
+
+bool LoadTableFromSource(TableSource& source, const char* path) {
+  g_loadFailureReason.clear();
+  const auto refuse = [](std::string reason) {
+    FreeConjugationTable();  // nothing half read stays behind
+    g_loadFailureReason = std::move(reason);
+    return false;
+  };
+  const auto noMemory = [&] {
+    return refuse(res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)}));
+  };
+  try {
+    ScanningSource file(source);
+    if (!ReadConjugationTable(file, file.Size())) return noMemory();
+    const Utf8TableScanner& scanner = file.Scanner();
+    if (scanner.IsBrokenUtf8()) return refuse(BrokenUtf8Message(file, path, scanner.Result()));
+    if (!scanner.IsUtf8Table()) return true;
+    // A UTF-8 table: the bytes taken are read again and converted, and the
+    // table read from that. The byte form never grows and holds the same cells.
+    const std::size_t taken = g_bytesTaken;
+    std::string raw;
+    std::string converted;
+    std::string reason;
+    if (!ReadAgain(file, taken, raw)) return refuse("");
+    if (!ConvertUtf8Table(raw, path, converted, reason)) return refuse(std::move(reason));
+    MemoryTableSource text(converted);
+    return ReadConjugationTable(text, taken) || noMemory();
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
 }
 
 bool LoadConjugationTable(const char* path) {
@@ -479,33 +557,8 @@ bool LoadConjugationTable(const char* path) {
   std::size_t size = 0;
   platform::UniqueFd fd(OpenRegularFile(path, size));
   if (!fd.Valid()) return false;
-  try {
-    ScanningFileSource file(fd.Get(), size);
-    if (!ReadConjugationTable(file, size)) {
-      g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
-      return false;
-    }
-    file.ScanRest();
-    if (file.Scanner().IsBrokenUtf8()) {
-      g_loadFailureReason = BrokenUtf8Message(fd.Get(), path, file.Scanner().Result());
-      FreeConjugationTable();
-      return false;
-    }
-    if (!file.Scanner().IsUtf8Table()) return true;
-    // A UTF-8 table is read again in the byte form; that never grows, so the
-    // buffer sized from the file still holds it.
-    std::string converted;
-    if (lseek(fd.Get(), 0, SEEK_SET) != 0 || !ConvertUtf8File(fd.Get(), size, path, converted)) {
-      FreeConjugationTable();
-      return false;
-    }
-    MemoryTableSource text(converted);
-    return ReadConjugationTable(text, size);
-  } catch (const std::bad_alloc&) {
-    FreeConjugationTable();  // nothing half read stays behind
-    g_loadFailureReason = res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)});
-    return false;
-  }
+  FileSource file(fd.Get(), size);
+  return LoadTableFromSource(file, path);
 }
 
 void FreeConjugationTable() {
@@ -519,5 +572,7 @@ void FreeConjugationTable() {
 const std::string& LoadFailureReason() { return g_loadFailureReason; }
 
 std::size_t TableBufferSize() { return g_bufferSize; }
+
+std::size_t TableBytesTaken() { return g_bytesTaken; }
 
 }  // namespace drilva

@@ -44,6 +44,11 @@ class TableSource {
   virtual long Read(unsigned char* buffer, std::size_t count) = 0;
   // The size measured at opening: the reader takes no more bytes than this.
   virtual std::size_t Size() const = 0;
+  // The bytes of the last block read that the reader took, in file order: what
+  // follows the last cell the table may hold is never handed here.
+  virtual void Taken(const unsigned char* /*bytes*/, std::size_t /*count*/) {}
+  // Goes back to the first byte; false when the source cannot.
+  virtual bool Rewind() { return false; }
 };
 
 // Table text held in memory by the caller, handed out from its start.
@@ -52,17 +57,29 @@ class MemoryTableSource : public TableSource {
   explicit MemoryTableSource(std::string_view text) : text_(text) {}
   long Read(unsigned char* buffer, std::size_t count) override;
   std::size_t Size() const override { return text_.size(); }
+  bool Rewind() override {
+    offset_ = 0;
+    return true;
+  }
 
  private:
   std::string_view text_;
   std::size_t offset_ = 0;  // the next byte handed out
 };
 
-// Fills g_table from the source into a textBuffer of at least Size() + 65 bytes.
+// Loads the table from an open source as LoadConjugationTable does from the file
+// it opens: the reader takes what the cells need, a UTF-8 table among those
+// bytes is converted, and a broken one refused; path names the table in the
+// reasons. The source must rewind for a UTF-8 table.
+bool LoadTableFromSource(TableSource& file, const char* path);
+
+// Fills g_table from the source into textBuffer, which it grows as the bytes taken
+// need: at the end it holds at least the bytes taken + 65.
 void ParseTableText(TableSource& file);
-// Allocates textBuffer for a file of fileSize bytes and reads the table from the
-// source; false when the buffer cannot be allocated.
+// Allocates textBuffer for the start of a file of fileSize bytes and reads the
+// table from the source; false when the buffer cannot be allocated or grown.
 bool ReadConjugationTable(TableSource& file, std::size_t fileSize);
 std::size_t TableBufferSize();  // bytes allocated for textBuffer, 0 when none
+std::size_t TableBytesTaken();  // bytes of the source the last read took
 
 }  // namespace drilva

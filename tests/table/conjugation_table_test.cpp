@@ -128,6 +128,56 @@ TEST_F(TableTest, ReadingStopsAfter2040Cells) {
   ExpectSentinelRow();
 }
 
+// What follows the 2040th cell is never read: it costs no buffer, and it has no
+// say in whether the table is UTF-8. The tail here is bytes that are not UTF-8.
+TEST_F(TableTest, NothingAfterThe2040thCellIsTakenOrJudged) {
+  std::string utf8;
+  std::string windows1252;
+  for (int i = 0; i < kMaxCells; ++i) {
+    utf8 += "\xC3\xA9,";  // é in UTF-8
+    windows1252 += "\xE9,";
+  }
+  const std::string tail(300 * 1024, '\xFF');
+  struct ExtentCase {
+    const char* name;
+    std::string contents;
+    std::string cell;    // every cell, as read
+    std::size_t buffer;  // textBuffer's size
+  };
+  const ExtentCase cases[] = {
+      // Converted from the bytes taken, into a buffer for them alone.
+      {"a UTF-8 table", utf8 + tail, Bytes({0xE9}), utf8.size() + 65},
+      // The first buffer of a long file, never grown.
+      {"the same in Windows-1252", windows1252 + tail, Bytes({0xE9}), 64 * 1024 + 65},
+  };
+  for (const ExtentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(c.contents));
+    EXPECT_EQ(LoadFailureReason(), "");
+    ASSERT_EQ(g_table.cellCount, kMaxCells);
+    EXPECT_EQ(std::string(g_table.cells[0]), c.cell);
+    EXPECT_EQ(std::string(g_table.cells[kMaxCells - 1]), c.cell);
+    EXPECT_EQ(TableBufferSize(), c.buffer);
+    ExpectSentinelRow();
+  }
+}
+
+// A table longer than the first buffer grows it: the cells read before stay whole.
+TEST_F(TableTest, CellsSurviveTheBufferGrowing) {
+  std::string contents;
+  for (int i = 0; i < 1000; ++i) contents += "c" + std::to_string(i) + ",";
+  const std::string longCell(150 * 1024, 'x');  // past the first 64 KiB and its double
+  contents += longCell + ",last,";
+  ASSERT_TRUE(LoadBytes(contents));
+  ASSERT_EQ(g_table.cellCount, 1002);
+  EXPECT_EQ(TableBufferSize(), contents.size() + 65);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(std::string(g_table.cells[i]), "c" + std::to_string(i));
+  EXPECT_EQ(std::string(g_table.cells[1000]), longCell);
+  EXPECT_STREQ(g_table.cells[1001], "last");
+  ExpectSentinelRow();
+}
+
 // Only the file name's first '.' counts: a directory name with ".r" is no reason.
 TEST_F(TableTest, FileNamesWhoseFirstDotIsFollowedByRAreNeverOpened) {
   struct PathCase {
