@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QtMath>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 namespace platform::qt {
 namespace {
 
-constexpr int kBlinkMilliseconds = 500;  // the caret's half period
+// The caret's half period: half the desktop's cursor flash time; 0 when the
+// desktop wants a caret that does not blink.
+int BlinkMilliseconds() { return QGuiApplication::styleHints()->cursorFlashTime() / 2; }
 
 void PostAll(const PostFunction& post, const std::vector<Message>& messages) {
   for (const Message& m : messages) post(m);
@@ -32,11 +35,21 @@ CanvasWindow::CanvasWindow(WindowId id, PostFunction post, Qt::WindowFlags flags
   setAttribute(Qt::WA_KeyCompression, false);
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
-  blinkTimer_.setInterval(kBlinkMilliseconds);
   QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] { Blink(); });
+  QObject::connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this,
+                   [this] {
+                     blinkTimer_.stop();
+                     caret_.lit = true;
+                     update(caret_.box);
+                     UpdateBlinking();
+                   });
 }
 
 void CanvasWindow::EnsureImage() {
+  if (painter_.isActive()) {
+    // Drawing goes on in the image as it is; a new size waits for EndDrawing.
+    return;
+  }
   qreal ratio = devicePixelRatioF();
   QSize wanted(qCeil(width() * ratio), qCeil(height() * ratio));
   if (wanted.isEmpty()) wanted = QSize(1, 1);
@@ -63,23 +76,48 @@ void CanvasWindow::PostPaint() {
   post_(m);
 }
 
+QPainter& CanvasWindow::Drawing() {
+  if (!painter_.isActive()) {
+    EnsureImage();
+    painter_.begin(&image_);
+    painter_.setPen(Qt::black);
+  }
+  return painter_;
+}
+
+void CanvasWindow::EndDrawing() {
+  if (!painter_.isActive()) return;
+  painter_.end();
+  update(drawn_);
+  drawn_ = QRect();
+  EnsureImage();  // a size change that came while drawing
+}
+
 void CanvasWindow::FillWhite(const QRect& rect) {
-  EnsureImage();
-  QPainter painter(&image_);
+  QPainter& painter = Drawing();
+  painter.setClipping(false);
   painter.fillRect(rect, Qt::white);
-  update(rect);
+  drawn_ |= rect;
 }
 
 void CanvasWindow::DrawText(const QRect& box, const QString& text, const QFont& font, int ascent,
                             int indent) {
-  EnsureImage();
-  QPainter painter(&image_);
+  QPainter& painter = Drawing();
   painter.setClipRect(box);
   painter.fillRect(box, Qt::white);
   painter.setFont(font);
-  painter.setPen(Qt::black);
   painter.drawText(QPoint(box.left() + indent, box.top() + ascent), text);
-  update(box);
+  drawn_ |= box;
+}
+
+void CanvasWindow::DrawStaticText(const QRect& box, const QStaticText& text, const QFont& font,
+                                  int indent) {
+  QPainter& painter = Drawing();
+  painter.setClipRect(box);
+  painter.fillRect(box, Qt::white);
+  painter.setFont(font);
+  painter.drawStaticText(QPoint(box.left() + indent, box.top()), text);
+  drawn_ |= box;
 }
 
 void CanvasWindow::CreateCaret(int width, int height) {
@@ -109,9 +147,19 @@ void CanvasWindow::ShowCaret(bool visible) {
 }
 
 void CanvasWindow::UpdateBlinking() {
-  bool blink = caret_.created && caret_.visible && isVisible();
-  if (blink && !blinkTimer_.isActive()) blinkTimer_.start();
-  if (!blink) blinkTimer_.stop();
+  // Only the active window's caret blinks: an inactive one shows it steadily and
+  // costs no wake-ups; so does a desktop that wants no blinking.
+  const int halfPeriod = BlinkMilliseconds();
+  const bool blink =
+      caret_.created && caret_.visible && isVisible() && isActiveWindow() && halfPeriod > 0;
+  if (blink && !blinkTimer_.isActive()) blinkTimer_.start(halfPeriod);
+  if (!blink) {
+    blinkTimer_.stop();
+    if (!caret_.lit) {
+      caret_.lit = true;
+      update(caret_.box);
+    }
+  }
 }
 
 void CanvasWindow::Blink() {
@@ -132,6 +180,7 @@ bool CanvasWindow::event(QEvent* event) {
 }
 
 void CanvasWindow::paintEvent(QPaintEvent*) {
+  EndDrawing();
   EnsureImage();
   QPainter painter(this);
   painter.drawImage(QPoint(0, 0), image_);
@@ -158,6 +207,11 @@ void CanvasWindow::resizeEvent(QResizeEvent*) { EnsureImage(); }
 void CanvasWindow::showEvent(QShowEvent*) { UpdateBlinking(); }
 
 void CanvasWindow::hideEvent(QHideEvent*) { UpdateBlinking(); }
+
+void CanvasWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) UpdateBlinking();
+  QWidget::changeEvent(event);
+}
 
 void CanvasWindow::keyPressEvent(QKeyEvent* event) {
   PostAll(post_, KeyPressMessages(id_, event->key(), event->modifiers(), event->text()));

@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QStaticText>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -31,6 +33,7 @@ class CanvasWindow : public QWidget {
   WindowId Id() const { return id_; }
   // The backing image: white where nothing was drawn, in device pixels.
   const QImage& Image() {
+    EndDrawing();
     EnsureImage();
     return image_;
   }
@@ -42,6 +45,12 @@ class CanvasWindow : public QWidget {
   // pixels below the box's top, the text indent pixels from its left edge.
   void DrawText(const QRect& box, const QString& text, const QFont& font, int ascent,
                 int indent = 0);
+  // The same for a text laid out once: its top-left corner indent pixels into the box.
+  void DrawStaticText(const QRect& box, const QStaticText& text, const QFont& font, int indent);
+  // Ends the drawing into the backing image that FillWhite and DrawText keep
+  // open between them (one painter for a whole repaint), and asks Qt to show
+  // what changed. The backend calls it before it lets Qt handle events.
+  void EndDrawing();
 
   void CreateCaret(int width, int height);
   void SetCaretPos(int x, int y);
@@ -53,6 +62,7 @@ class CanvasWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -64,11 +74,15 @@ class CanvasWindow : public QWidget {
   void EnsureImage();
   void PostPaint();
   void UpdateBlinking();
+  // The painter on the backing image, opened at the first drawing after an EndDrawing.
+  QPainter& Drawing();
   void Blink();
 
   WindowId id_;
   PostFunction post_;
   QImage image_;
+  QPainter painter_;  // on image_ while the program draws; ended before Qt paints
+  QRect drawn_;       // what the open painter changed, shown at EndDrawing
   Caret caret_;
   QTimer blinkTimer_;
   QString preedit_;  // the input method's text being composed, shown at the caret

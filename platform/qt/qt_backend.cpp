@@ -86,13 +86,20 @@ void QtBackend::Post(const Message& message) {
   ++posted_;
 }
 
+void QtBackend::EndDrawing() {
+  for (auto& [id, widget] : windows_)
+    if (auto* canvas = dynamic_cast<CanvasWindow*>(widget.get())) canvas->EndDrawing();
+}
+
 void QtBackend::Pump() {
+  EndDrawing();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Objects Qt deleted later are freed here: there is no outer Qt loop to do it.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void QtBackend::WaitForEvents() {
+  EndDrawing();
   // Sleeps in Qt's loop until something has been posted to the queue.
   while (QueueEmpty() && !TerminationRequested())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -265,9 +272,47 @@ TextMetrics QtBackend::Metrics(WindowId, const FontSpec* font) const {
   return Measured(font).metrics;
 }
 
+const QtBackend::Glyph& QtBackend::GlyphFor(const FontSpec* font, std::string_view bytes) {
+  // The font decides how the bytes read: Windows-1252 for Ansi, code page 932 otherwise.
+  const Charset charset = font ? font->charset : Charset::Default;
+  const auto byte = [&](std::size_t i) -> std::uint64_t {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+  };
+  const std::uint64_t key =
+      static_cast<std::uint64_t>(font ? font->height & 0xFFFF : 0x10000) << 32 |
+      static_cast<std::uint64_t>(font && font->fixedPitch) << 28 |
+      static_cast<std::uint64_t>(charset) << 24 | static_cast<std::uint64_t>(bytes.size()) << 16 |
+      byte(0) << 8 | byte(1);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+  const MeasuredFont& measured = Measured(font);
+  Glyph glyph;
+  const QString text = FromUtf8(BytesToUtf8(bytes, charset));
+  glyph.text.setText(text);
+  glyph.text.setTextFormat(Qt::PlainText);
+  glyph.text.prepare(QTransform(), measured.font);
+  // A two-byte character whose glyph is narrower than its two cells (Cyrillic in
+  // the Japanese fonts) is centred in them, as a full-width glyph would fill them.
+  const int width = static_cast<int>(bytes.size()) * measured.metrics.averageWidth;
+  if (bytes.size() == 2) {
+    const int advance = QFontMetrics(measured.font).horizontalAdvance(text);
+    if (advance < width) glyph.indent = (width - advance) / 2;
+  }
+  return glyphs_.emplace(key, std::move(glyph)).first->second;
+}
+
 void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) {
   CanvasWindow* canvas = Canvas(id);
   if (!canvas || bytes.empty()) return;
+  if (bytes.size() <= 2) {
+    // Text is drawn a character at a time: each is converted and laid out once.
+    const MeasuredFont& measured = Measured(font);
+    const Glyph& glyph = GlyphFor(font, bytes);
+    const QRect box(x, y, static_cast<int>(bytes.size()) * measured.metrics.averageWidth,
+                    measured.metrics.height);
+    canvas->DrawStaticText(box, glyph.text, measured.font, glyph.indent);
+    return;
+  }
   // The font decides how the bytes read: Windows-1252 for Ansi, code page 932 otherwise.
   const Charset charset = font ? font->charset : Charset::Default;
   const QString text = FromUtf8(BytesToUtf8(bytes, charset));

@@ -6,10 +6,12 @@
 #include <QFont>
 #include <QImage>
 #include <QSocketNotifier>
+#include <QStaticText>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/bell.h"
@@ -91,6 +93,13 @@ class QtBackend : public Backend {
   };
   const MeasuredFont& Measured(const FontSpec* font) const;
 
+  // One 1- or 2-byte character as a font draws it, laid out once for the run.
+  struct Glyph {
+    QStaticText text;
+    int indent = 0;  // from the left of its cells, for a narrow two-byte glyph
+  };
+  const Glyph& GlyphFor(const FontSpec* font, std::string_view bytes);
+
   // --- For tests. ---------------------------------------------------------
   QWidget* NativeWidget(WindowId id) const;
   // A canvas window's backing image (null image for a dialog or no window).
@@ -105,7 +114,10 @@ class QtBackend : public Backend {
 
  private:
   mutable std::map<std::pair<int, bool>, MeasuredFont> fonts_;  // by height and pitch
+  std::unordered_map<std::uint64_t, Glyph> glyphs_;  // by font description and bytes
   void Post(const Message& message);
+  // Ends every canvas window's drawing, so that Qt shows it; before Qt's events.
+  void EndDrawing();
   CanvasWindow* Canvas(WindowId id) const;
   DialogWindow* DialogOf(WindowId id) const;
   // The visible bell on the window in use: a canvas flashes its caret's row.

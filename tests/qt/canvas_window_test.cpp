@@ -3,11 +3,14 @@
 // the wait, and the outer/client geometry.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 
@@ -194,6 +197,78 @@ TEST_F(CanvasWindowTest, CloseBoxAsksTheProgramWhichDestroysTheWindow) {
   EXPECT_FALSE(window.IsAlive());
   EXPECT_EQ(backend().NativeWidget(window.Id()), nullptr);
   EXPECT_EQ(window.destroyedNotices, 1);
+}
+
+// Drawing goes into the image at once; the window shows it once the program
+// lets Qt run (its waits pump the backend first), in one repaint.
+TEST_F(CanvasWindowTest, WhatIsDrawnIsShownWhenTheProgramWaits) {
+  MakeWindow();
+  window.Show(true);
+  QWidget* widget = backend().NativeWidget(window.Id());
+  for (int i = 0; i < 5; ++i) backend().Pump();  // the first exposure is over
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  widget->installEventFilter(&counter);
+  {
+    platform::DrawContext context(window);
+    context.SelectFont(FontSpec{Charset::Ansi, 16, true});
+    for (int column = 0; column < 10; ++column) context.TextOut(30 + 9 * column, 30, "W");
+  }
+  backend().Pump();
+  EXPECT_EQ(counter.paints, 1);
+  widget->removeEventFilter(&counter);
+  EXPECT_FALSE(InkBounds(Image(), QRect(30, 30, 90, 20)).isEmpty());
+}
+
+// The caret blinks in the active window at the desktop's flash rate; in an
+// inactive window, or when the desktop wants no blinking, it stays lit.
+TEST_F(CanvasWindowTest, CaretBlinksOnlyInTheActiveWindowAndAsTheDesktopSays) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int flashTime = hints->cursorFlashTime();
+  PlainWindow other;
+  platform::WindowSpec spec;
+  spec.title = "other";
+  spec.width = 100;
+  spec.height = 100;
+  ASSERT_TRUE(other.CreateNativeWindow(spec));
+  MakeWindow();
+  window.Show(true);
+  other.Show(true);
+  window.CreateCaret(1, 14);
+  window.ShowCaret();
+  QWidget* widget = backend().NativeWidget(window.Id());
+  struct BlinkCase {
+    const char* name;
+    bool active;
+    int flashTime;
+    bool blinks;
+  } cases[] = {
+      {"active", true, 200, true},
+      {"inactive", false, 200, false},
+      {"active, no blinking wanted", true, 0, false},
+  };
+  for (const BlinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hints->setCursorFlashTime(c.flashTime);
+    QWidget* focus = c.active ? widget : backend().NativeWidget(other.Id());
+    focus->activateWindow();
+    for (int i = 0; i < 20 && widget->isActiveWindow() != c.active; ++i) backend().Pump();
+    ASSERT_EQ(widget->isActiveWindow(), c.active);
+    bool sawDark = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 450) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (!backend().CaretOf(window.Id()).lit) sawDark = true;
+    }
+    EXPECT_EQ(sawDark, c.blinks);
+  }
+  hints->setCursorFlashTime(flashTime);
 }
 
 TEST_F(CanvasWindowTest, WaitSleepsThroughCaretBlinksUntilTheWindowIsClosed) {
