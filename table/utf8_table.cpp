@@ -95,27 +95,43 @@ bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
   });
 }
 
+// The length of the valid UTF-8 sequence of two to four bytes that begins at
+// text[pos] (no overlong form, no surrogate, nothing past U+10FFFF), or 0 when
+// none does: the same judgement as platform::DecodeUtf8, without the decoding.
+std::size_t ValidSequenceAt(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const unsigned char b0 = byte(0);
+  const std::size_t length = b0 >= 0xF8 ? 0 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
+  if (length == 0 || pos + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  // The second byte decides what the first allows: no overlong forms, no
+  // surrogates (ED A0..BF), nothing past U+10FFFF (F4 90.. and F5 up).
+  const unsigned char b1 = byte(1);
+  if (b0 == 0xE0 && b1 < 0xA0) return 0;
+  if (b0 == 0xED && b1 >= 0xA0) return 0;
+  if (b0 == 0xF0 && b1 < 0x90) return 0;
+  if ((b0 == 0xF4 && b1 >= 0x90) || b0 > 0xF4) return 0;
+  return length;
+}
+
 // Counts the valid and the invalid UTF-8 sequences of text, which begins at
-// file offset base. ASCII runs are valid as they stand; only the others are decoded.
+// file offset base. ASCII runs are valid as they stand; only the others are looked at.
 void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
   ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t at) {
     if (isAscii) return true;
     scan.ascii = false;
-    if (platform::IsValidUtf8(run)) {  // the common case: count whole characters
-      for (char c : run) scan.sequences += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      return true;
-    }
     for (std::size_t pos = 0; pos < run.size();) {
-      const std::size_t start = pos;
-      const char32_t character = platform::DecodeUtf8(run, pos);
-      if (character != 0xFFFD || pos - start == 3) {
+      if (const std::size_t length = ValidSequenceAt(run, pos)) {
         ++scan.sequences;
+        pos += length;
         continue;
       }
       if (scan.invalid++ == 0) {
-        scan.firstInvalid = base + at + start;
-        scan.firstInvalidByte = static_cast<unsigned char>(run[start]);
+        scan.firstInvalid = base + at + pos;
+        scan.firstInvalidByte = static_cast<unsigned char>(run[pos]);
       }
+      ++pos;
     }
     return true;
   });
