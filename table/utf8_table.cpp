@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,16 @@ std::size_t AsciiPrefix(std::string_view text) {
     std::uint64_t any = 0;
     for (std::uint64_t w : words) any |= w;
     if (any & kHighBits) break;
+  }
+  // Then a word at a time: a table's ASCII runs are mostly short.
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (const std::uint64_t high = word & kHighBits) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      break;
+    }
   }
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i;
