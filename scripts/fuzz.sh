@@ -66,6 +66,9 @@ for target in "${targets[@]}"; do
     continue
   fi
   grep -E '^stat::number_of_executed_units|^Done' "$findings/fuzz.log" || true
+  # libFuzzer's own count of runs a second, from its last report of the run.
+  rate=$(grep -o 'exec/s: [0-9]*' "$findings/fuzz.log" | tail -n 1 | cut -d' ' -f2)
+  echo "$target: ${rate:-?} runs a second"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
