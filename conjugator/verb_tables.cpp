@@ -127,6 +127,13 @@ std::string Folded(std::string_view utf8) {
   return out;
 }
 
+bool BeginsWithALetter(std::string_view utf8) {
+  std::size_t pos = 0;
+  char32_t first = utf8.empty() ? 0 : platform::DecodeUtf8(utf8, pos);
+  return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+         (first >= 0xC0 && first <= 0x24F && first != 0xD7 && first != 0xF7);
+}
+
 const TenseSpec* FindTense(const LanguageSpec& language, std::string_view name) {
   for (const auto& tense : language.tenses)
     if (Folded(name) == Folded(tense.name)) return &tense;
@@ -425,8 +432,9 @@ VerbTableResult MakeVerbTable(const VerbTableRequest& request) {
   }
   std::vector<std::string> candidates;
   if (request.all) {
+    // The library's list holds a few entries that are no words ("---scrivere").
     for (auto it = dictionary.library->beginKnownVerbs(); it != dictionary.library->endKnownVerbs(); ++it)
-      candidates.push_back(it->first);
+      if (BeginsWithALetter(it->first)) candidates.push_back(it->first);
   } else if (!request.verbs.empty()) {
     candidates = request.verbs;
   } else {

@@ -265,6 +265,12 @@ TEST(VerbTables, CommonVerbsAndEveryVerbStopAtTheReadersLimits) {
     EXPECT_LE(static_cast<int>(rows.size()) * c.columns, drilva::kMaxCells);
     EXPECT_TRUE(HasMessage(all, "the table is cut at " + std::to_string(c.rows) + " verbs"));
   }
+  // Every Italian verb fits in one table; entries of the library that are no words are not verbs.
+  VerbTableResult italian = MakeVerbTable({"it", "presente", {}, 0, true});
+  ASSERT_TRUE(italian.made);
+  EXPECT_GT(italian.verbRows, 240);
+  EXPECT_FALSE(HasMessage(italian, "cut"));
+  for (const std::string& verb : Verbs(italian)) EXPECT_NE(verb[0], '-') << verb;
 }
 
 }  // namespace
