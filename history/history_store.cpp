@@ -82,7 +82,9 @@ bool Exec(sqlite3* db, const char* sql, std::string& error, int* code = nullptr)
 // Each step brings the schema from version i to i + 1; a new database goes
 // through all of them. Version 1 was the first layout; version 2 added the
 // hint count, the verbs of each lesson (derived from the passes of version 1's
-// answers) and the index of the review schedule.
+// answers) and the index of the review schedule; version 3 the running totals
+// of the missed forms (filled from the answers), which the most-missed list
+// reads instead of every answer.
 constexpr std::array<const char*, kSchemaVersion> kMigrations = {
     R"sql(
 CREATE TABLE lessons (
@@ -128,6 +130,26 @@ CREATE TABLE verbs (
 INSERT INTO verbs (lesson_id, verb_row, repeats)
   SELECT lesson_id, verb_row, MAX(pass) FROM answers GROUP BY lesson_id, verb_row;
 CREATE INDEX lessons_by_hash ON lessons (table_hash, ended_at);
+)sql",
+    R"sql(
+CREATE TABLE missed_forms (
+  table_name TEXT NOT NULL COLLATE NOCASE,
+  verb TEXT NOT NULL,
+  person TEXT NOT NULL,
+  expected TEXT NOT NULL,
+  misses INTEGER NOT NULL,
+  errors INTEGER NOT NULL,
+  reveals INTEGER NOT NULL,
+  gave_up INTEGER NOT NULL,
+  last_missed INTEGER NOT NULL,
+  PRIMARY KEY (table_name, verb, person, expected)
+) WITHOUT ROWID;
+INSERT INTO missed_forms
+  SELECT l.table_name, a.verb, a.person, a.expected, COUNT(*), SUM(a.errors), SUM(a.reveals),
+         SUM(a.gave_up), MAX(l.ended_at)
+  FROM answers a JOIN lessons l ON l.id = a.lesson_id
+  WHERE a.errors > 0 OR a.reveals > 0 OR a.gave_up > 0
+  GROUP BY l.table_name COLLATE NOCASE, a.verb, a.person, a.expected;
 )sql",
 };
 
@@ -255,7 +277,11 @@ bool HistoryStore::OpenOnce(bool& damaged) {
                 std::to_string(version) + ")");
   }
   if (writing) {
+    // In WAL mode NORMAL syncs at checkpoints, not at every commit: a lesson's end
+    // does not wait for the disk, and a crash of the program loses nothing; only
+    // the last lessons before a power failure can be lost, never the file's sense.
     if (!Exec(db_, "PRAGMA journal_mode = WAL", error, &code) ||
+        !Exec(db_, "PRAGMA synchronous = NORMAL", error, &code) ||
         !Exec(db_, "PRAGMA foreign_keys = ON", error, &code) ||
         !Migrate(db_, kSchemaVersion, error)) {
       damaged = IsDamaged(code) || IsDamaged(sqlite3_extended_errcode(db_));
@@ -377,6 +403,28 @@ bool InsertLesson(sqlite3* db, const LessonRow& lesson, int& code, std::string& 
     if (answer.Step() != SQLITE_DONE) return failed(answer);
     answer.Reset();
   }
+
+  Statement missed(db,
+                   "INSERT INTO missed_forms (table_name, verb, person, expected, misses, errors, "
+                   "reveals, gave_up, last_missed) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8) "
+                   "ON CONFLICT (table_name, verb, person, expected) DO UPDATE SET "
+                   "misses = misses + 1, errors = errors + excluded.errors, "
+                   "reveals = reveals + excluded.reveals, gave_up = gave_up + excluded.gave_up, "
+                   "last_missed = MAX(last_missed, excluded.last_missed)");
+  if (!missed.Ok()) return failed(missed);
+  for (const AnswerRow& a : lesson.answers) {
+    if (a.errors == 0 && a.reveals == 0 && !a.gaveUp) continue;
+    missed.Bind(1, lesson.tableName);
+    missed.Bind(2, a.verb);
+    missed.Bind(3, a.person);
+    missed.Bind(4, a.expected);
+    missed.Bind(5, a.errors);
+    missed.Bind(6, a.reveals);
+    missed.Bind(7, a.gaveUp ? 1 : 0);
+    missed.Bind(8, lesson.endedAt);
+    if (missed.Step() != SQLITE_DONE) return failed(missed);
+    missed.Reset();
+  }
   return true;
 }
 
@@ -455,13 +503,9 @@ bool HistoryStore::MostMissed(const std::string& tableName, int limit,
   if (emptyReadOnly_) return true;
   if (!db_) return Fail(path_ + ": the record is not open");
   Statement st(db_,
-               "SELECT a.verb, a.person, a.expected, COUNT(*), SUM(a.errors), SUM(a.reveals), "
-               "SUM(a.gave_up), MAX(l.ended_at) FROM answers a JOIN lessons l ON l.id = a.lesson_id "
-               "WHERE l.table_name = ?1 COLLATE NOCASE "
-               "AND (a.errors > 0 OR a.reveals > 0 OR a.gave_up > 0) "
-               "GROUP BY a.verb, a.person, a.expected "
-               "ORDER BY COUNT(*) DESC, SUM(a.errors) DESC, MAX(l.ended_at) DESC, a.verb, a.person "
-               "LIMIT ?2");
+               "SELECT verb, person, expected, misses, errors, reveals, gave_up, last_missed "
+               "FROM missed_forms WHERE table_name = ?1 "
+               "ORDER BY misses DESC, errors DESC, last_missed DESC, verb, person LIMIT ?2");
   if (!st.Ok()) return Fail(path_ + ": " + sqlite3_errmsg(db_));
   st.Bind(1, tableName);
   st.Bind(2, limit);

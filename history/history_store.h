@@ -14,7 +14,7 @@ struct sqlite3;
 
 namespace history {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr int kBusyTimeoutMs = 2000;  // how long a write waits for another copy's lock
 constexpr const char* kDatabaseName = "history.sqlite3";
 

@@ -33,7 +33,7 @@ ensure_packages() {
 DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
   qt6-base-dev-tools libgl-dev fonts-ipafont-gothic libsqlite3-dev libcanberra-dev
   libcanberra-pulse sound-theme-freedesktop libglib2.0-dev libncurses-dev qt6-charts-dev
-  libqt6opengl6-dev nettle-dev
+  nettle-dev
   libverbiste-dev verbiste)
 # What the tests need on top of that: the X server and its tools, clang for the
 # sanitizer and fuzz builds, a private sound server with its recorder and sox

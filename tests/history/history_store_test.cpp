@@ -86,7 +86,7 @@ TEST(HistoryStore, NewDatabaseHasTheSchemaWalAndPrivateModes) {
   EXPECT_EQ(QueryText(path, "SELECT COUNT(*) FROM answers"), "6");
   EXPECT_EQ(QueryText(path, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_schema "
                             "WHERE type = 'table' ORDER BY name)"),
-            "answers,lessons,verbs");
+            "answers,lessons,missed_forms,verbs");
 
   std::vector<LessonRow> lessons;
   ASSERT_TRUE(store.Lessons("FKATUYOU.TXT", lessons));  // names compare as the progress file does
@@ -127,12 +127,16 @@ TEST(HistoryStore, MigratesTheFirstLayoutForwardKeepingItsLessons) {
 
   HistoryStore store;
   ASSERT_TRUE(store.Open(path)) << store.LastError();
-  EXPECT_EQ(store.UserVersion(), 2);
+  EXPECT_EQ(store.UserVersion(), history::kSchemaVersion);
   // The verbs of the old lesson come from its answers' passes: aller was tried again once.
   EXPECT_EQ(QueryText(path, "SELECT group_concat(verb_row || ':' || repeats) FROM "
                             "(SELECT * FROM verbs ORDER BY verb_row)"),
             "7:1,8:0");
   EXPECT_EQ(QueryText(path, "SELECT SUM(hints) FROM answers"), "0");
+  // The totals of the missed forms come from the old answers: aller's je failed once.
+  EXPECT_EQ(QueryText(path, "SELECT group_concat(verb || ':' || misses || ':' || errors) "
+                            "FROM missed_forms"),
+            "aller:1:1");
   std::vector<LessonRow> lessons;
   ASSERT_TRUE(store.Lessons("fkatuyou.txt", lessons));
   ASSERT_EQ(lessons.size(), 1u);

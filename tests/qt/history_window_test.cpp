@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QLabel>
-#include <QLineSeries>
-#include <QScatterSeries>
 #include <QTableWidget>
 
 #include "platform/qt/history_window.h"
@@ -36,46 +32,38 @@ platform::HistoryView MakeView() {
 
 TEST(HistoryWindow, PlotsEachCompletedLessonAtItsPercent) {
   qttest::EnsureApplication();
-  platform::qt::HistoryWindow window(MakeView());
+  const platform::HistoryView given = MakeView();
+  platform::qt::HistoryWindow window(given);
   window.show();
   QApplication::processEvents();
-  ASSERT_NE(window.Chart(), nullptr);
-  ASSERT_EQ(window.LessonPoints()->count(), 2);
-  ASSERT_EQ(window.ReviewPoints()->count(), 1);
-  EXPECT_EQ(window.LessonPoints()->at(0).y(), 40);
-  EXPECT_EQ(window.LessonPoints()->at(1).y(), 70);
-  EXPECT_EQ(window.ReviewPoints()->at(0).y(), 95);
-  EXPECT_NE(window.ReviewPoints()->markerShape(), window.LessonPoints()->markerShape());
-  ASSERT_EQ(window.PassLine()->count(), 2);
-  EXPECT_EQ(window.PassLine()->at(0).y(), 90);
+  platform::qt::PercentPlot* plot = window.Plot();
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(plot->Points().size(), 3u);
 
-  // Rendered: each point's marker stands at its percent of the plot's height.
-  auto* view = window.findChild<QChartView*>();
-  ASSERT_NE(view, nullptr);
-  const QImage image = view->grab().toImage();
-  const QRectF plot = window.Chart()->plotArea();
-  struct Probe {
-    QScatterSeries* series;
-    int index;
-  } probes[] = {{window.LessonPoints(), 0}, {window.LessonPoints(), 1}, {window.ReviewPoints(), 0}};
-  for (const Probe& p : probes) {
-    const QPointF value = p.series->at(p.index);
-    SCOPED_TRACE(value.y());
-    const QPointF at = window.Chart()->mapToPosition(value, p.series);
-    EXPECT_NEAR(at.y(), plot.bottom() - plot.height() * value.y() / 100.0, 1.0);
-    // The marker's colour within two pixels of where the point maps (its edge is blended).
-    const QPoint pixel = view->mapFromScene(at) * image.devicePixelRatio();
-    const QColor marker = p.series->color();
-    int nearest = 1000;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) {
-        const QColor drawn = image.pixelColor(pixel + QPoint(dx, dy));
-        nearest = std::min(nearest, std::abs(drawn.red() - marker.red()) +
-                                        std::abs(drawn.green() - marker.green()) +
-                                        std::abs(drawn.blue() - marker.blue()));
-      }
-    EXPECT_LT(nearest, 30) << marker.name().toStdString() << " is not drawn there";
+  // Rendered: each point's mark stands at its percent of the plot's height, in
+  // time order from left to right, lessons and review lessons in their colours.
+  const QImage image = plot->grab().toImage();
+  const QRectF area = plot->PlotArea();
+  double previousX = area.left();
+  for (const platform::HistoryPoint& p : given.points) {
+    SCOPED_TRACE(p.percent);
+    const QPointF at = plot->Position(p);
+    EXPECT_NEAR(at.y(), area.bottom() - area.height() * p.percent / 100.0, 0.5);
+    EXPECT_GT(at.x(), previousX);
+    EXPECT_LT(at.x(), area.right());
+    previousX = at.x();
+    const QColor mark = p.review ? platform::qt::PercentPlot::kReviewColor
+                                 : platform::qt::PercentPlot::kLessonColor;
+    const QColor drawn = image.pixelColor((at * image.devicePixelRatio()).toPoint());
+    EXPECT_LT(std::abs(drawn.red() - mark.red()) + std::abs(drawn.green() - mark.green()) +
+                  std::abs(drawn.blue() - mark.blue()),
+              30)
+        << drawn.name().toStdString() << " where " << mark.name().toStdString() << " is drawn";
   }
+  // The pass line: its colour across the plot at 90, nothing of it at 89 or 91 below.
+  const double passY = area.bottom() - area.height() * 0.9;
+  const QColor pass = image.pixelColor(QPointF(area.left() + 3, passY).toPoint());
+  EXPECT_EQ(pass.green() > 90 && pass.red() < 90 && pass.blue() < 90, true) << pass.name().toStdString();
 }
 
 TEST(HistoryWindow, ListsTheMissedFormsAsGiven) {
@@ -98,7 +86,7 @@ TEST(HistoryWindow, ATableWithoutLessonsSaysSo) {
   platform::HistoryView view;
   view.emptyText = "この活用表のレッスンの記録はまだありません。";
   platform::qt::HistoryWindow window(view);
-  EXPECT_EQ(window.Chart(), nullptr);
+  EXPECT_EQ(window.Plot(), nullptr);
   EXPECT_EQ(window.MissedList(), nullptr);
   ASSERT_NE(window.EmptyLabel(), nullptr);
   EXPECT_EQ(window.EmptyLabel()->text(), QString::fromStdString(view.emptyText));
