@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end tests of the bell: the program in a private X server, typed by
 # xdotool, with a private sound server whose null sink is recorded. A wrong
-# answer is heard (the theme's bell, or our own sound where there is no theme)
-# and a right one is not; without a sound server the typed row flashes.
+# answer is heard (the theme's bell, the theme chosen in the desktop's settings,
+# or our own sound where there is no theme) and a right one is not; with event
+# sounds switched off, or without a sound server, the typed row flashes
+# instead; DRILVA_BELL=none is silent and DRILVA_BELL=both is heard and seen.
 # Usage: run_bell.sh [DRILVA [SOURCE_DIR]]
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -202,6 +204,21 @@ scenario_event_sounds_off() {
   stop_recording
 }
 
+# DRILVA_BELL=both: the wrong answer is heard and the typed row flashes.
+scenario_bell_both() {
+  export DRILVA_BELL=both
+  start_recording "$SCENARIO" || fail "cannot record the sound server"
+  start_lesson
+  sleep 0.5
+  expect_flash
+  sleep 0.3
+  local onset
+  onset=$(onset_after "$MARK" "$WITHIN" "$THRESHOLD")
+  [ -n "$onset" ] || fail "DRILVA_BELL=both, yet no sound within 200 ms after the wrong answer"
+  end_program
+  stop_recording
+}
+
 # Without a sound server the typed row flashes and comes back.
 scenario_visible_without_server() {
   stop_pulse
@@ -225,5 +242,6 @@ run own_sound
 run bell_none
 run theme_from_settings
 run event_sounds_off
+run bell_both
 run visible_without_server
 exit "$FAILED"
