@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -101,6 +103,17 @@ void TableMakerDialog::Browse() {
   QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("活用表の保存先"), path_->text(),
                                                 QStringLiteral("活用表 (*.txt);;すべてのファイル (*)"));
   if (!chosen.isEmpty()) path_->setText(chosen);
+}
+
+void TableMakerDialog::accept() {
+  QString path = path_->text().trimmed();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    auto answer = QMessageBox::question(
+        this, windowTitle(), QStringLiteral("%1 はすでにあります。置き換えますか?").arg(path),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+  }
+  QDialog::accept();
 }
 
 TableMakerChoice TableMakerDialog::Choice() const {

@@ -23,6 +23,8 @@ class TableMakerDialog : public QDialog {
                    QWidget* parent);
   // The learner's entries as plain data.
   TableMakerChoice Choice() const;
+  // 作成: a file that exists is replaced only when the learner says so.
+  void accept() override;
 
   // For tests.
   QComboBox* LanguageBox() const { return language_; }

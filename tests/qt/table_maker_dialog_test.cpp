@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -65,6 +68,24 @@ TEST_F(TableMakerQtTest, TheBackendRunsItModallyAndReportsOkOrCancel) {
     EXPECT_EQ(backend().AskTableToMake(platform::kNoWindow, kLanguages, choice), accept);
     EXPECT_EQ(choice.path, "/tmp/b.txt");
     EXPECT_EQ(choice.verbs, "parler");
+  }
+}
+
+TEST_F(TableMakerQtTest, AnExistingFileIsReplacedOnlyWhenTheLearnerSaysSo) {
+  QTemporaryDir dir;
+  QString existing = dir.filePath(QStringLiteral("t.txt"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  for (auto button : {QMessageBox::No, QMessageBox::Yes}) {
+    TableMakerDialog dialog(kLanguages, TableMakerChoice{"fr", "futur", 25, "", existing.toStdString()}, nullptr);
+    QTimer::singleShot(0, [button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      box->button(button)->click();
+    });
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), button == QMessageBox::Yes ? QDialog::Accepted : QDialog::Rejected);
   }
 }
 
