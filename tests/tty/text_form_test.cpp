@@ -65,6 +65,21 @@ void ExpectCommand(const std::vector<Message>& out, int id, std::uint32_t notifi
   EXPECT_EQ(out[0].notification, notification);
 }
 
+// Every piece inside the frame; pieces of one row never share a column.
+void ExpectInsideWithoutOverlap(const Picture& p) {
+  std::vector<std::pair<int, int>> taken;  // (row, column)
+  for (const auto& t : p.texts) {
+    if (t.look & platform::tty::kLookAccessKey) continue;  // drawn over its own letter
+    int width = platform::tty::TextColumns(t.utf8);
+    EXPECT_GE(t.column, 1) << t.utf8;
+    EXPECT_LE(t.column + width, p.columns - 1) << t.utf8;
+    for (int c = t.column; c < t.column + width; ++c) {
+      EXPECT_EQ(std::count(taken.begin(), taken.end(), std::pair{t.row, c}), 0) << t.utf8;
+      taken.emplace_back(t.row, c);
+    }
+  }
+}
+
 class StartForm : public ::testing::Test {
  protected:
   StartForm() : form(kId, res::StartDialogTemplate()) {
@@ -83,18 +98,7 @@ TEST_F(StartForm, ShowsTitleFieldOrdersAndButtonsWithoutOverlap) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(Shows(p, text));
   }
-  // Every piece inside the frame; pieces of one row never share a column.
-  std::vector<std::pair<int, int>> taken;  // (row, column)
-  for (const auto& t : p.texts) {
-    if (t.look & platform::tty::kLookAccessKey) continue;  // drawn over its own letter
-    int width = platform::tty::TextColumns(t.utf8);
-    EXPECT_GE(t.column, 1) << t.utf8;
-    EXPECT_LE(t.column + width, p.columns - 1) << t.utf8;
-    for (int c = t.column; c < t.column + width; ++c) {
-      EXPECT_EQ(std::count(taken.begin(), taken.end(), std::pair{t.row, c}), 0) << t.utf8;
-      taken.emplace_back(t.row, c);
-    }
-  }
+  ExpectInsideWithoutOverlap(p);
   // The group box frames the three choices and not the label before them.
   ASSERT_EQ(p.boxes.size(), 2u);
   const auto& box = p.boxes[1];
@@ -197,6 +201,23 @@ TEST(TextForm, ShowsButtonsATemplateAdds) {
   EXPECT_TRUE(Shows(p, "[ 実行 ]"));
   ExpectCommand(form.HandleKey(Letter('h', true)), res::kIdcHistory, platform::kClicked);
   ExpectCommand(form.HandleKey(Letter('v')), res::kIdcReview, platform::kClicked);
+}
+
+TEST(TextForm, CrowdedControlsMoveApartAndWidenTheFrame) {
+  // Japanese texts are wider in a terminal than their dialog units allow for.
+  platform::DialogTemplate t;
+  t.caption = "x";
+  t.width = 60;
+  t.height = 40;
+  t.controls = {
+      {1, platform::ControlKind::PushButton, "学習の記録(&H)", 4, 10, 20, 14, platform::kTabStop},
+      {2, platform::ControlKind::PushButton, "復習(&V)", 14, 11, 20, 14, platform::kTabStop},
+      {-1, platform::ControlKind::Label, "ランダムな順序", 24, 12, 20, 8, 0},
+      {3, platform::ControlKind::Edit, "", 50, 10, 8, 14, platform::kTabStop},
+  };
+  Picture p = TextForm(kId, t).Draw();
+  EXPECT_TRUE(Shows(p, "ランダムな順序"));
+  ExpectInsideWithoutOverlap(p);
 }
 
 TEST(ParseAccessKey, MarksAndDoubledAmpersands) {
