@@ -92,7 +92,8 @@ CStartDialog::CStartDialog() : Dialog(res::StartDialogTemplate(), nullptr) {
 CStartDialog::~CStartDialog() = default;
 
 void CStartDialog::DoDataExchange(platform::DataExchange& dx) {
-  platform::ExchangeInt16(dx, res::kIdcStartNumber, m_startNumber);
+  platform::ExchangeInt16(dx, res::kIdcStartNumber, m_startNumber,
+                           res::LoadString(res::kIdsPromptInteger));
   platform::ExchangeRadio(dx, res::kIdcOrderForward, m_orderIndex);
 }
 

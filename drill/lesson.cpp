@@ -8,6 +8,7 @@
 #include "drill/lesson_record.h"
 #include "platform/platform.h"
 #include "table/conjugation_table.h"
+#include "table/language_detection.h"
 #include "terminal/console_output.h"
 #include "terminal/keyboard_input.h"
 
@@ -108,7 +109,7 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
     int errors;
     g_verbPass = 0;
     for (;;) {
-      PrintHeadline(line);
+      PrintHeadline(line, IsCyrillicTable());
       errors = AskVerb(labels, row);
       if (errors == kLessonAborted) {
         ReportEnd(LessonEnding::Aborted, 0, 0);

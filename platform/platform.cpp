@@ -3,14 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 
-#include "res/resources.h"
 
 namespace platform {
 namespace {
@@ -209,43 +208,30 @@ void DrawContext::FillWhite(const Rect& rect) {
 // ---------------------------------------------------------------------------
 // Dialogs.
 
-namespace {
-
-// Parses a whole number the way the dialog exchange accepts it: optional
-// blanks, an optional sign, decimal digits, optional blanks; within 16 signed bits.
-bool ParseInt16(const std::string& text, std::int16_t& value) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::size_t digitsStart = i;
-  long number = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    number = number * 10 + (text[i] - '0');
-    if (number > 32768) return false;
-    ++i;
-  }
-  if (i == digitsStart) return false;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i != text.size()) return false;
-  if (negative) number = -number;
-  if (number < INT16_MIN || number > INT16_MAX) return false;
-  value = static_cast<std::int16_t>(number);
+bool ParseWholeNumber(std::string_view text, std::int16_t& value) {
+  constexpr std::string_view kBlanks = " \t";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+  // from_chars takes a minus sign but no plus sign.
+  if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') text.remove_prefix(1);
+  std::int16_t parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
   return true;
 }
 
-}  // namespace
-
-void ExchangeInt16(DataExchange& dx, int controlId, std::int16_t& value) {
+void ExchangeInt16(DataExchange& dx, int controlId, std::int16_t& value,
+                   std::string_view invalidText) {
   if (dx.failed) return;
   if (!dx.saving) {
     dx.dialog.SetControlText(controlId, std::to_string(value));
     return;
   }
   std::int16_t parsed = 0;
-  if (!ParseInt16(dx.dialog.ControlText(controlId), parsed)) {
-    ShowMessageBox(dx.dialog.Id(), res::LoadString(res::kIdsPromptInteger), ApplicationName(),
-                   MessageBoxIcon::Warning);
+  if (!ParseWholeNumber(dx.dialog.ControlText(controlId), parsed)) {
+    ShowMessageBox(dx.dialog.Id(), invalidText, ApplicationName(), MessageBoxIcon::Warning);
     dx.failed = true;
     return;
   }

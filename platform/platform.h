@@ -237,9 +237,13 @@ struct DataExchange {
   bool saving;  // true: controls into members
   bool failed = false;
 };
-// A whole number that fits 16 signed bits; on failure shows the integer message
-// and marks the exchange failed.
-void ExchangeInt16(DataExchange& dx, int controlId, std::int16_t& value);
+// A whole number that fits 16 signed bits: optional blanks (space, TAB), an
+// optional sign, decimal digits, optional blanks. False for anything else.
+bool ParseWholeNumber(std::string_view text, std::int16_t& value);
+// Exchanges a whole number (ParseWholeNumber); on a text that is none, shows
+// invalidText in a message box and marks the exchange failed.
+void ExchangeInt16(DataExchange& dx, int controlId, std::int16_t& value,
+                   std::string_view invalidText);
 // The index of the checked button of the group that begins at firstId (-1: none).
 void ExchangeRadio(DataExchange& dx, int firstId, int& index);
 

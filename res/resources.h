@@ -76,7 +76,7 @@ constexpr int kIdsHistoryClose = 340;
 
 // Tables made from the conjugator.
 constexpr int kIdsMakeTableMenu = 401;  // the menu item of the table-maker dialog
-// The framework's own message for a field that needs a whole number.
+// The message for a number field that holds no whole number.
 constexpr int kIdsPromptInteger = 61704;
 
 // Dialog templates, controls and the icon.

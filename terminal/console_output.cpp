@@ -5,7 +5,6 @@
 
 #include "platform/encoding.h"
 #include "platform/platform.h"
-#include "table/language_detection.h"
 #include "terminal/terminal_wnd.h"
 
 namespace drilva {
@@ -74,10 +73,10 @@ int PutChar(int byte) {
   return byte;
 }
 
-void PrintHeadline(const char* text) {
+void PrintHeadline(const char* text, bool cyrillicTable) {
   if (!text) text = "";
   if (g_terminal) g_terminal->ClearScreen();
-  if (IsCyrillicTable()) {
+  if (cyrillicTable) {
     PrintWideLine(text);
     return;
   }

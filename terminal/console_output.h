@@ -11,7 +11,9 @@ void PrintLine(const char* text);
 void PrintWideLine(const char* text);
 void PrintWide(const char* text);
 int PutChar(int byte);
-void PrintHeadline(const char* text);
+// Clears the screen and prints a verb line: all of it as two-byte text when
+// cyrillicTable, else Latin bytes up to a Japanese note's marker, the note as pairs.
+void PrintHeadline(const char* text, bool cyrillicTable);
 void ClearTerminal();
 void EraseCellAt(std::int16_t x, std::int16_t y);
 void EraseLastCell();

@@ -85,6 +85,8 @@ TEST_F(PlatformTest, MessageBoxIsRecordedAndCopiedToStandardError) {
 
 namespace {
 
+constexpr std::string_view kNotANumber = "not a whole number";
+
 class NumberDialog : public platform::Dialog {
  public:
   NumberDialog() : Dialog(res::StartDialogTemplate()) {}
@@ -92,7 +94,7 @@ class NumberDialog : public platform::Dialog {
   int changes = 0;
   bool OnInitDialog() override { return Dialog::OnInitDialog(); }
   void DoDataExchange(platform::DataExchange& dx) override {
-    platform::ExchangeInt16(dx, res::kIdcStartNumber, number);
+    platform::ExchangeInt16(dx, res::kIdcStartNumber, number, kNotANumber);
   }
   void OnCommand(int id, std::uint32_t note) override {
     if (id == res::kIdcStartNumber && note == platform::kChanged) {
@@ -106,29 +108,52 @@ class NumberDialog : public platform::Dialog {
 
 }  // namespace
 
-TEST_F(PlatformTest, WholeNumberExchange) {
-  struct Case {
+TEST(WholeNumberTest, AcceptsBlanksSignAndDigitsWithinSixteenBits) {
+  const struct {
     const char* text;
     bool accepted;
     std::int16_t value;
   } cases[] = {
-      {"12", true, 12},   {"-5", true, -5},    {" 3 ", true, 3},  {"32767", true, 32767},
-      {"-32768", true, -32768}, {"32768", false, 0}, {"", false, 0}, {"1a", false, 0},
-      {"x", false, 0},
+      {"12", true, 12},        {"-5", true, -5},         {"+4", true, 4},
+      {" 3 ", true, 3},        {"\t7\t", true, 7},       {"007", true, 7},
+      {"-0", true, 0},         {"32767", true, 32767},   {"-32768", true, -32768},
+      {"32768", false, 0},     {"-32769", false, 0},     {"99999999999", false, 0},
+      {"", false, 0},          {"  ", false, 0},         {"+", false, 0},
+      {"-", false, 0},         {"1a", false, 0},         {"a1", false, 0},
+      {"1 2", false, 0},       {"+-5", false, 0},        {"- 5", false, 0},
+      {"0x10", false, 0},      {"1.0", false, 0},        {"\xEF\xBC\x91", false, 0},  // full-width 1
+      {"5\n", false, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
+    std::int16_t value = 99;
+    EXPECT_EQ(platform::ParseWholeNumber(c.text, value), c.accepted);
+    EXPECT_EQ(value, c.accepted ? c.value : 99);  // a refusal leaves the value alone
+  }
+}
+
+// The exchange's wiring: a refused text shows the caller's message and keeps
+// the dialog open; an accepted one reaches the member.
+TEST_F(PlatformTest, WholeNumberExchange) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {{"12", true}, {"1a", false}};
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
+    const std::size_t boxesBefore = backend().MessageBoxes().size();
     NumberDialog d;
     backend().SetControlTextAction(res::kIdcStartNumber, c.text);
     backend().DialogEscape();
     EXPECT_EQ(d.DoModal(), platform::kIdCancel);
     EXPECT_EQ(d.changes, 1);
-    bool boxShown = false;
-    for (const auto& b : backend().MessageBoxes())
-      if (b.text == "整数を入力してください。") boxShown = true;
-    EXPECT_EQ(boxShown, !c.accepted);
+    const auto& boxes = backend().MessageBoxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + (c.accepted ? 0 : 1));
     if (c.accepted) {
-      EXPECT_EQ(d.number, c.value);
+      EXPECT_EQ(d.number, 12);
+    } else {
+      EXPECT_EQ(boxes.back().text, kNotANumber);
+      EXPECT_EQ(d.number, 7);
     }
   }
 }

@@ -155,7 +155,7 @@ TEST_F(ConsoleOutputTest, HeadlineWithoutMarkerIsLatinAndCopiedWhole) {
   LoadTableWithVerb("aller");
   drilva::PrintLine("old text");
   drilva::PrintLine("more");
-  drilva::PrintHeadline("\xE9t\xE9");  // été
+  drilva::PrintHeadline("\xE9t\xE9", false);  // été
   EXPECT_EQ(Row(0), "été");
   EXPECT_EQ(Row(1), "");
   for (const auto& cell : RowCells(0)) EXPECT_EQ(cell.charset, Charset::Ansi);
@@ -167,7 +167,7 @@ TEST_F(ConsoleOutputTest, HeadlineWithoutMarkerIsLatinAndCopiedWhole) {
 
 TEST_F(ConsoleOutputTest, HeadlineWithMarkerCopiesTheNoteAlone) {
   LoadTableWithVerb("aller");
-  drilva::PrintHeadline(("aller  " + kParenGo).c_str());
+  drilva::PrintHeadline(("aller  " + kParenGo).c_str(), false);
   auto cells = RowCells(0);
   ASSERT_EQ(cells.size(), 7u + 4u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(cells[i].charset, Charset::Ansi);
@@ -184,7 +184,7 @@ TEST_F(ConsoleOutputTest, HeadlineWithMarkerCopiesTheNoteAlone) {
 TEST_F(ConsoleOutputTest, HeadlineOnACyrillicTableIsAllPairs) {
   LoadTableWithVerb(kPrivet);
   ASSERT_TRUE(drilva::IsCyrillicTable());
-  drilva::PrintHeadline((kPrivet + " x").c_str());  // 14 bytes: " x" is one pair
+  drilva::PrintHeadline((kPrivet + " x").c_str(), true);  // 14 bytes: " x" is one pair
   auto cells = RowCells(0);
   ASSERT_EQ(cells.size(), 7u);
   for (const auto& cell : cells) EXPECT_EQ(cell.charset, Charset::ShiftJis);
@@ -196,7 +196,7 @@ TEST_F(ConsoleOutputTest, HeadlineOnACyrillicTableIsAllPairs) {
 TEST_F(ConsoleOutputTest, HeadlineWithoutTerminalCreatesAnEmptyOne) {
   LoadTableWithVerb("aller");
   delete g_terminal;
-  drilva::PrintHeadline("venir");
+  drilva::PrintHeadline("venir", false);
   ASSERT_NE(g_terminal, nullptr);
   EXPECT_EQ(Row(0), "venir");
   EXPECT_EQ(terminal().m_row, 1);
