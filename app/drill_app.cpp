@@ -9,6 +9,7 @@
 #include "app/start_dialog.h"
 #include "app/table_check.h"
 #include "platform/encoding.h"
+#include "platform/file_io.h"
 #include "platform/platform.h"
 #include "progress/progress_file.h"
 #include "res/resources.h"
@@ -30,19 +31,10 @@ void SetTablePath(std::string_view path) {
   std::memcpy(g_tablePath.data(), path.data(), n);
 }
 
-// A path as interface text: UTF-8 as it is, anything else with its bad bytes replaced.
-std::string ForDisplay(std::string_view bytes) {
-  if (platform::IsValidUtf8(bytes)) return std::string(bytes);
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) platform::AppendUtf8(out, platform::DecodeUtf8(bytes, pos));
-  return out;
-}
-
 // String id with its %1 replaced by the table's file name.
 std::string FormatWithFileName(int stringId) {
   std::string text = res::LoadString(stringId);
-  std::string name = ForDisplay(FileNamePart(g_tablePath.data()));
+  std::string name = platform::PathForDisplay(platform::FileNamePart(g_tablePath.data()));
   auto at = text.find("%1");
   if (at != std::string::npos) text.replace(at, 2, name);
   return text;
@@ -87,6 +79,41 @@ void RefuseTable(const std::string& text, std::string_view path) {
   platform::WriteStderrLine(CheckCommandHint(platform::ApplicationName(), path));
 }
 
+// Frees the table when start-up leaves, whichever way.
+class TableLoaded {
+ public:
+  TableLoaded() = default;
+  ~TableLoaded() { Free(); }
+  TableLoaded(const TableLoaded&) = delete;
+  TableLoaded& operator=(const TableLoaded&) = delete;
+  void Free() { FreeConjugationTable(); }
+};
+
+std::string NotFoundText(std::string_view path) {
+  return res::FormatString(res::kIdsTableNotFound, {platform::PathForDisplay(path)});
+}
+
+// A table path too long for the path field: refused as not found, and said why.
+std::string TooLongRefusal(std::string_view requested) {
+  platform::WriteStderrLine(platform::ApplicationName() + ": the table path is longer than " +
+                            std::to_string(kTablePathSize - 1) + " bytes");
+  return NotFoundText(requested);
+}
+
+// Loads the table at g_tablePath and detects its language; the refusal's text
+// when it cannot be used, "" when it can.
+std::string TableRefusal() {
+  if (!LoadConjugationTable(g_tablePath.data())) {
+    const std::string& reason = LoadFailureReason();
+    return reason.empty() ? NotFoundText(g_tablePath.data()) : reason;
+  }
+  g_tableLanguage = DetectLanguage(g_table);
+  if (g_tableLanguage == 0) return FormatWithFileName(res::kIdsTableUnsuitable);
+  if (DetectTableEncoding(g_table, g_tableLanguage) == TableEncoding::Macintosh)
+    return FormatWithFileName(res::kIdsMacEncoding);
+  return {};
+}
+
 }  // namespace
 
 void ResetApplicationState() {
@@ -101,28 +128,24 @@ bool IsNameStartChar(std::uint8_t byte) {
          (byte >= '0' && byte <= '9') || byte == '_';
 }
 
-void ChooseTablePath(const std::string& commandLine) {
+std::string_view ChooseTablePath(std::string_view commandLine) {
   SetTablePath(kDefaultTableName);
   std::string app = platform::ApplicationName();
-  if (app.empty() || !IsNameStartChar(static_cast<std::uint8_t>(app[0]))) return;
+  if (app.empty() || !IsNameStartChar(static_cast<std::uint8_t>(app[0]))) return {};
   std::string_view line = commandLine;
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
   if (!line.empty() && line.front() != '-') {
     SetTablePath(line);
-    return;
+    return line;
   }
   g_tablePath[0] = app[0];
-}
-
-const char* FileNamePart(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+  return {};
 }
 
 bool CheckTableShape() {
-  if (g_table.columnCount < 1 || g_table.columnCount > 20) return false;
+  if (g_table.columnCount < 1 || g_table.columnCount > kMaxTableColumns) return false;
   std::int16_t rows = g_table.rowCount();
-  return rows >= 2 && rows <= 257;
+  return rows >= kMinTableRows && rows <= kMaxTableRows;
 }
 
 CDrillApp::~CDrillApp() = default;
@@ -130,53 +153,27 @@ CDrillApp::~CDrillApp() = default;
 bool CDrillApp::InitInstance() {
   m_exitStatus = 1;
   ResetApplicationState();
-  ChooseTablePath(m_commandLine);
-
+  const std::string_view requested = ChooseTablePath(m_commandLine);
   // A path that does not fit the path field is not opened under a shortened name.
-  std::string_view requested = m_commandLine;
-  while (!requested.empty() && requested.front() == ' ') requested.remove_prefix(1);
-  bool tooLong = !requested.empty() && requested.front() != '-' &&
-                 IsNameStartChar(static_cast<std::uint8_t>(platform::ApplicationName().c_str()[0])) &&
-                 requested.size() > g_tablePath.size() - 1;
-  if (tooLong || !LoadConjugationTable(g_tablePath.data())) {
-    const std::string& reason = LoadFailureReason();
-    if (tooLong) {
-      platform::WriteStderrLine(platform::ApplicationName() +
-                                ": the table path is longer than 259 bytes");
-      RefuseTable("活用表 [ " + ForDisplay(requested) + " ] が見つかりません", requested);
-    } else if (!reason.empty()) {
-      RefuseTable(reason, g_tablePath.data());
-    } else {
-      RefuseTable("活用表 [ " + ForDisplay(g_tablePath.data()) + " ] が見つかりません", g_tablePath.data());
-    }
-    FreeConjugationTable();
-    return false;
-  }
-
-  g_tableLanguage = DetectLanguage(g_table);
-  if (g_tableLanguage == 0) {
-    RefuseTable(FormatWithFileName(res::kIdsTableUnsuitable), g_tablePath.data());
-    FreeConjugationTable();
-    return false;
-  }
-  if (DetectTableEncoding(g_table, g_tableLanguage) == TableEncoding::Macintosh) {
-    RefuseTable(FormatWithFileName(res::kIdsMacEncoding), g_tablePath.data());
-    FreeConjugationTable();
+  const bool tooLong = requested.size() > g_tablePath.size() - 1;
+  const std::string_view tablePath = tooLong ? requested : std::string_view(g_tablePath.data());
+  TableLoaded table;  // freed on every way out
+  const std::string refusal = tooLong ? TooLongRefusal(requested) : TableRefusal();
+  if (!refusal.empty()) {
+    RefuseTable(refusal, tablePath);
     return false;
   }
 
   int start = LookUpStartNumber(g_tablePath.data());
   if (start == kProgressLookupFailed) {
-    Refuse(ProgressFailureReason().empty() ? std::string("進捗ファイルを作成できないため、終了します。")
+    Refuse(ProgressFailureReason().empty() ? res::LoadString(res::kIdsProgressCannotCreate)
                                            : ProgressFailureReason());
-    FreeConjugationTable();
     return false;
   }
   g_startNumber = static_cast<std::int16_t>(start);
 
   if (!CheckTableShape()) {
-    RefuseTable(FormatWithFileName(res::kIdsTableUnsuitable), g_tablePath.data());
-    FreeConjugationTable();
+    RefuseTable(FormatWithFileName(res::kIdsTableUnsuitable), tablePath);
     return false;
   }
 
@@ -191,13 +188,12 @@ bool CDrillApp::InitInstance() {
     if (dialog.Id() == platform::kNoWindow) {
       platform::WriteStderrLine(platform::ApplicationName() +
                                 ": the start dialog cannot be created");
-      FreeConjugationTable();
       return false;
     }
   }
   const bool saved = SaveStartNumber(g_startNumber);
   if (!saved) Refuse(SaveFailureReason());  // never lost without a word
-  FreeConjugationTable();
+  table.Free();
   m_exitStatus = saved ? 0 : 1;
   if (saved && !nextTable.empty()) {
     SetCommandLine(nextTable);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "table/conjugation_table.h"
 #include "table/language_detection.h"
@@ -12,6 +13,11 @@
 namespace drilva {
 
 constexpr int kTablePathSize = 260;  // terminator included
+
+// The shape of a usable table: its columns, and its rows (the header row included).
+constexpr int kMaxTableColumns = 20;
+constexpr int kMinTableRows = 2;
+constexpr int kMaxTableRows = 257;
 
 // Application state shared by the subsystems.
 extern std::array<char, kTablePathSize> g_tablePath;  // the table file's path
@@ -35,9 +41,10 @@ class CDrillApp {
   int m_exitStatus = 0;
 };
 
-void ChooseTablePath(const std::string& commandLine);
+// Sets g_tablePath from the command line, or the default name; returns the path
+// the command line names ("" when it names none), even one too long to be kept.
+std::string_view ChooseTablePath(std::string_view commandLine);
 bool IsNameStartChar(std::uint8_t byte);
-const char* FileNamePart(const char* path);
 bool CheckTableShape();
 // Puts the application state back to its initial values (a new run in tests).
 void ResetApplicationState();

@@ -5,6 +5,7 @@
 
 #include "history/history_store.h"
 #include "history/report.h"
+#include "platform/file_io.h"
 
 namespace drilva {
 namespace {
@@ -47,8 +48,7 @@ int RunHistoryCommand(const CommandContext& context, const std::vector<std::stri
     return 2;
   }
   // The record keys a table by its file name, as the progress file does.
-  std::string::size_type slash = table.rfind('/');
-  const std::string name = slash == std::string::npos ? table : table.substr(slash + 1);
+  const std::string name(platform::FileNamePart(table));
 
   history::HistoryStore store;
   history::Report report;

@@ -10,6 +10,7 @@
 #include "drill/lesson.h"
 #include "drill/verb_order.h"
 #include "platform/encoding.h"
+#include "platform/file_io.h"
 #include "res/resources.h"
 #include "table/conjugation_table.h"
 #include "terminal/terminal_wnd.h"
@@ -66,8 +67,7 @@ bool NamesAVerb(std::int16_t startNumber) {
 std::string LongFileName(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0) return {};
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+  return std::string(platform::FileNamePart(path));
 }
 
 std::string TitleSuffix(const std::string& name) {
@@ -175,7 +175,7 @@ void CStartDialog::OnOK() {
   int percent = 0;
   int result = RunLesson(g_lessonOrder.data(), kLessonVerbs, percent);
   if (result == 1) {
-    if (percent >= 90) {
+    if (percent >= kPassPercent) {
       if (m_startNumber + kLessonVerbs < g_table.rowCount())
         m_startNumber = static_cast<std::int16_t>(m_startNumber + kLessonVerbs);
       else

@@ -121,7 +121,7 @@ int RunLesson(const std::int16_t* order, int lessonSize, int& percent) {
       if (LessonRecorder* recorder = CurrentLessonRecorder()) recorder->VerbRepeated(row);
     }
     ++asked;
-    if (!retried && errors < 10) points += kPointsPerVerb - errors;
+    if (!retried && errors < kErrorsScoringNothing) points += kPointsPerVerb - errors;
   }
   // Out of 100 however many verbs were left, so that the end of a table can be passed.
   percent = asked > 0 ? points * 100 / (asked * kPointsPerVerb) : 0;

@@ -11,6 +11,8 @@ namespace drilva {
 
 
 constexpr int kPointsPerVerb = 20;
+constexpr int kErrorsScoringNothing = 10;  // a verb with this many errors or more earns no points
+constexpr int kPassPercent = 90;           // a lesson scored at least this moves the start on
 constexpr int kMaxLabels = 20;     // label slots, indexed by column
 constexpr int kLabelLength = 12;   // every label is this long
 constexpr int kLessonAborted = -2;

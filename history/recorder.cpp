@@ -3,14 +3,14 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/file_io.h"
 #include "platform/platform.h"
 
 namespace history {
 
 TableIdentity IdentifyTable(const std::string& path) {
   TableIdentity table;
-  std::string::size_type slash = path.rfind('/');
-  table.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  table.name = platform::FileNamePart(path);
   char resolved[PATH_MAX];
   table.path = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
   table.hash = HashFile(path);

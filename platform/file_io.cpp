@@ -60,4 +60,9 @@ bool WriteFully(int fd, const void* bytes, std::size_t count, WriteCall write) {
   return true;
 }
 
+std::string_view FileNamePart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace platform {
 
@@ -49,5 +50,9 @@ ReadResult ReadFully(int fd, void* buffer, std::size_t count, ReadCall read = Po
 
 // Writes all count bytes; false when a write fails or stores nothing.
 bool WriteFully(int fd, const void* bytes, std::size_t count, WriteCall write = PosixWrite);
+
+// The file-name part of a path: what follows its last '/', the whole path when
+// it has none ("" for a path that ends in '/').
+std::string_view FileNamePart(std::string_view path);
 
 }  // namespace platform

@@ -429,17 +429,27 @@ void ExitProgram(int status) {
 
 void SetSeams(Seams seams) { g_seams = std::move(seams); }
 
+namespace {
+
+// The user database's entry of the running user, its strings kept in buffer;
+// null when there is none.
+const passwd* UserEntry(passwd& entry, std::string& buffer) {
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  buffer.assign(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0) return nullptr;
+  return result;
+}
+
+}  // namespace
+
 std::string LoginName() {
   if (g_seams.loginName) return g_seams.loginName();
   // The user database, not the environment: a variable is easily set by anyone.
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
   passwd entry{};
-  passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
-      !result->pw_name)
-    return {};
-  return result->pw_name;
+  std::string buffer;
+  const passwd* user = UserEntry(entry, buffer);
+  return user && user->pw_name ? user->pw_name : std::string();
 }
 
 std::string ProgressDirectory() {
@@ -453,14 +463,11 @@ std::string ProgressDirectory() {
     if (home && home[0] == '/') {
       base = std::string(home) + "/.local/share";
     } else {
-      long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-      std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
       passwd entry{};
-      passwd* result = nullptr;
-      if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
-          !result->pw_dir || result->pw_dir[0] != '/')
-        return {};
-      base = std::string(result->pw_dir) + "/.local/share";
+      std::string buffer;
+      const passwd* user = UserEntry(entry, buffer);
+      if (!user || !user->pw_dir || user->pw_dir[0] != '/') return {};
+      base = std::string(user->pw_dir) + "/.local/share";
     }
   }
   return base + "/drilva";

@@ -158,12 +158,6 @@ void MakeDirectories(const std::string& directory) {
   mkdir(directory.c_str(), kDirectoryMode);
 }
 
-std::string_view TableNamePart(const char* tablePath) {
-  std::string_view path = tablePath ? tablePath : "";
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The name field of the entry at offset: its bytes up to the first zero.
 std::string_view EntryName(int entryOffset) {
   const char* name = reinterpret_cast<const char*>(g_progressImage.data() + entryOffset);
@@ -309,10 +303,11 @@ int LookUpInImage(std::string_view name, std::size_t bytesRead) {
 int LookUpStartNumber(const char* tablePath) {
   g_progressPath.clear();
   g_failureReason.clear();
-  const std::string_view name = TableNamePart(tablePath).substr(0, kProgressNameBytes);
+  const std::string_view name =
+      platform::FileNamePart(tablePath ? tablePath : "").substr(0, kProgressNameBytes);
   const std::string directory = platform::ProgressDirectory();
   if (directory.empty()) {
-    g_failureReason = "進捗ファイルの置き場所が分かりません。";
+    g_failureReason = res::LoadString(res::kIdsProgressNoDirectory);
     return kProgressLookupFailed;
   }
   MakeDirectories(directory);
@@ -324,8 +319,8 @@ int LookUpStartNumber(const char* tablePath) {
     if (created == CreateResult::Failed) {
       const int error = errno;
       ResetProgressState();
-      g_failureReason = "進捗ファイル [ " + path + " ] を作成できません (" +
-                        WriteFailureReason(error) + ")。";
+      g_failureReason =
+          res::FormatString(res::kIdsProgressCreateFailed, {path, WriteFailureReason(error)});
       return kProgressLookupFailed;
     }
     if (created == CreateResult::AlreadyThere) ResetProgressState();

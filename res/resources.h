@@ -32,6 +32,13 @@ constexpr int kIdsProgressReasonReadOnly = 143;
 constexpr int kIdsProgressReasonFull = 144;
 constexpr int kIdsProgressBusy = 145;
 constexpr int kIdsProgressUnreadable = 146;
+// Start-up refusals and failures.
+constexpr int kIdsTableNotFound = 151;         // %1: the path
+constexpr int kIdsProgressCannotCreate = 152;  // no progress file and no reason known
+constexpr int kIdsProgressNoDirectory = 153;
+constexpr int kIdsProgressCreateFailed = 154;  // %1: the path, %2: the reason
+constexpr int kIdsTableUnmappable = 155;       // %1 path, %2 line, %3 the character shown, %4 its code
+constexpr int kIdsNoTerminalWindow = 156;
 // The learning record (301 to 349).
 constexpr int kIdsHistoryTitle = 301;       // %1: the table's file name
 constexpr int kIdsHistoryCompleted = 302;

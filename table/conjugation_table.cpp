@@ -307,8 +307,7 @@ class FileSource : public TableSource {
 // (a word processor's document such as .rtf, not a plain table). Only the file
 // name counts: a directory such as my.rep/ holds tables like any other.
 bool IsNeverOpened(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = platform::FileNamePart(path);
   const std::size_t dot = name.find('.');
   return dot != std::string_view::npos && dot + 1 < name.size() && name[dot + 1] == 'r';
 }

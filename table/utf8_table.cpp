@@ -169,9 +169,9 @@ std::string UnmappableMessage(std::string_view path, std::string_view text, char
     platform::AppendUtf8(shown, character);
     shown += "」";
   }
-  return "活用表 [ " + platform::PathForDisplay(path) + " ] の " +
-         std::to_string(LineOfOffset(text, offset)) + " 行目に使えない文字" + shown + "(" +
-         code.data() + ") があります";
+  return res::FormatString(res::kIdsTableUnmappable,
+                           {platform::PathForDisplay(path),
+                            std::to_string(LineOfOffset(text, offset)), shown, code.data()});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "res/resources.h"
 #include "text/letter_bytes.h"
 
 namespace drilva {
@@ -20,7 +21,6 @@ namespace {
 constexpr int kMinCellWidth = 9;    // pixels, whatever the fonts report
 constexpr int kMinCellHeight = 18;  // pixels
 constexpr int kFontHeight = 16;     // character height of the Latin and Japanese fonts
-constexpr char kNoWindowText[] = "ウインドウが作成できません";
 
 constexpr platform::FontSpec kLatinFont{platform::Charset::Ansi, kFontHeight, true};
 constexpr platform::FontSpec kJapaneseFont{platform::Charset::ShiftJis, kFontHeight, true};
@@ -76,8 +76,8 @@ void CTerminalWnd::CreateTerminal(const char* title, int left, int top, int righ
   spec.height = m_winHeight;
   spec.minimizeBox = true;
   if (!CreateNativeWindow(spec)) {
-    platform::ShowMessageBox(platform::kNoWindow, kNoWindowText, platform::ApplicationName(),
-                             platform::MessageBoxIcon::None);
+    platform::ShowMessageBox(platform::kNoWindow, res::LoadString(res::kIdsNoTerminalWindow),
+                             platform::ApplicationName(), platform::MessageBoxIcon::None);
     platform::PostQuitMessage(0);
     return;
   }

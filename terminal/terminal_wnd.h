@@ -45,7 +45,7 @@ class CTerminalWnd : public platform::Window {
   void OnChar(const platform::Message& message);
   void OnPaint(const platform::Message& message);
 
-  // Fields, in the order the window keeps them.
+  // The window's state: what the screen shows, where the next cell goes, and sizes.
   std::array<std::array<std::uint8_t, kScreenColumns>, kGridRows> m_screen{};  // the grid; 0 is empty
   std::array<char, kScreenColumns + 1> m_lineBuffer{};  // scratch row for Repaint
   std::int16_t m_col = 0;         // cursor column; may pass 40 after a pair
@@ -61,7 +61,10 @@ class CTerminalWnd : public platform::Window {
  private:
   void MeasureCells();  // the cell size from the fonts' metrics
   void GrowToFit(int left, int top, int frameWidth, int frameHeight);
-  void RepaintRow(int row);  // one row of Repaint, by its three rules
+  // Redraws one row from the grid: all of it as pairs when it begins with a
+  // Cyrillic letter (at column 0 or 12), else Latin bytes with any Japanese note
+  // from its marker to the next space as pairs.
+  void RepaintRow(int row);
 };
 
 // Shared with console output and keyboard input.

@@ -538,7 +538,8 @@ bool HeadlessBackend::CreateDialog(WindowId id, const DialogTemplate& dialogTemp
   s.isDialog = true;
   s.title = dialogTemplate.caption;
   s.templateId = dialogTemplate.id;
-  // Dialog units at the usual base of 4 x 8 pixels per 4 x 8 units... one pixel per unit is enough here.
+  // Two pixels per dialog unit: a dialog of about a real one's size; the tests
+  // read its controls, not their pixels.
   s.outer = Rect{0, 0, dialogTemplate.width * 2 + frameH_, dialogTemplate.height * 2 + frameV_};
   for (const auto& c : dialogTemplate.controls) s.controls.push_back(ControlState{c, c.text, false});
   windows_[id] = std::move(s);

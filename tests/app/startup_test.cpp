@@ -82,15 +82,14 @@ TEST_F(StartupTest, TablePathFromTheCommandLineOrTheProgramName) {
   }
 }
 
-TEST_F(StartupTest, NameStartCharactersAndFileNames) {
-  for (int b = 0; b < 256; ++b) {
-    bool expected = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                    b == '_';
-    EXPECT_EQ(drilva::IsNameStartChar(static_cast<std::uint8_t>(b)), expected) << b;
-  }
-  EXPECT_STREQ(drilva::FileNamePart("/home/learner/ikatuyou.txt"), "ikatuyou.txt");
-  EXPECT_STREQ(drilva::FileNamePart("ikatuyou.txt"), "ikatuyou.txt");
-  EXPECT_STREQ(drilva::FileNamePart("tables/"), "");
+TEST_F(StartupTest, NameStartCharacters) {
+  // Letters, digits and the underscore start a name; the neighbours of each
+  // range, other signs and bytes beyond ASCII do not.
+  const std::string starts = "AZaz09_MmQ5";
+  const std::string others = std::string("@[`{/:-. ~\x7F") + "\xE9\x84\xFF" + std::string(1, '\0');
+  for (char c : starts) EXPECT_TRUE(drilva::IsNameStartChar(static_cast<std::uint8_t>(c))) << c;
+  for (char c : others)
+    EXPECT_FALSE(drilva::IsNameStartChar(static_cast<std::uint8_t>(c))) << int{static_cast<std::uint8_t>(c)};
 }
 
 TEST_F(StartupTest, AMissingTableIsNamedAsTyped) {

@@ -124,5 +124,18 @@ TEST(FileIoTest, DescriptorIsClosedExactlyOnce) {
   EXPECT_EQ(g_closed, (std::vector<int>{6, 99, 5}));
 }
 
+TEST(FileIoTest, FileNamePartIsWhatFollowsTheLastSlash) {
+  const struct {
+    std::string_view path, name;
+  } cases[] = {
+      {"/home/learner/ikatuyou.txt", "ikatuyou.txt"},
+      {"ikatuyou.txt", "ikatuyou.txt"},
+      {"tables/", ""},
+      {"my.rep/dkatuyou.txt", "dkatuyou.txt"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+}
+
 }  // namespace
 }  // namespace platform
