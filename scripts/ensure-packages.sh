@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the package lists are read by the scripts that source this
 # Installs the Debian packages given as arguments that are not installed yet.
 # Sourced by scripts/test and scripts/run. Uses sudo when not root.
 ensure_packages() {

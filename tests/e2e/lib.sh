@@ -33,7 +33,8 @@ start_xserver() {
     fi
     sleep 0.1
   done
-  export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display-number")"
+  DISPLAY=":$(tr -d '[:space:]' <"$WORK/display-number")"
+  export DISPLAY
 }
 
 stop_xserver() {
@@ -125,6 +126,7 @@ wait_window() {
   local what=$1 title=$2
   shift 2
   local deadline=$((SECONDS + WAIT_SECONDS))
+  # shellcheck disable=SC2034  # WIN is read by the scenario that waited
   until WIN=$(find_window "$title" "$@"); do
     alive || fail "the program ended while waiting for $what"
     ((SECONDS < deadline)) || fail "no window '$title' ($what) within ${WAIT_SECONDS}s"

@@ -258,9 +258,10 @@ scenario_quit_keeps_file() {
   } | expected
   expect_stdout "$WORK/$SCENARIO.expected"
   local hint_line="フランス語: どうしてもわからなければ、? を文字数分タイプしてください。"
-  [ "$(grep -c '^drilva: \|^フランス語: ' "$WORK/$SCENARIO.stderr")" -eq 1 ] &&
-    grep -qxF "$hint_line" "$WORK/$SCENARIO.stderr" ||
+  if ! [ "$(grep -c '^drilva: \|^フランス語: ' "$WORK/$SCENARIO.stderr")" -eq 1 ] ||
+    ! grep -qxF "$hint_line" "$WORK/$SCENARIO.stderr"; then
     fail "standard error should hold the hint box's line alone: '$hint_line'"
+  fi
 
   # Only the start record (14-19) and the entry's time stamp may have changed.
   expect_same_except "$WORK/$SCENARIO.before.qri" "$file" 14-19 $((256 + 34))-$((256 + 37))

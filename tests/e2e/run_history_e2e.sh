@@ -102,6 +102,7 @@ scenario_history_window() {
 }
 
 FAILED=0
+# shellcheck disable=SC2043  # one scenario so far; more join the list
 for SCENARIO in history_window; do
   if ( "scenario_$SCENARIO" ); then
     echo "ok   $SCENARIO"

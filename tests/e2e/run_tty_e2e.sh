@@ -73,14 +73,19 @@ launch() {
   local runner=$WORK/$SCENARIO.run
   {
     echo "w=$(printf %q "$WORK/$SCENARIO")"
+    # The runner's own lines: expanded when the pane runs them, not here.
+    # shellcheck disable=SC2016
     echo 'stty -g >"$w.stty-before"'
     # Ctrl+C in the pane reaches the shell too: it lives on to record the result.
     echo "trap 'true' INT"
     # The program's pid, then the program itself in the pane's foreground.
+    # shellcheck disable=SC2016
     printf 'sh -c '\''echo $$ >"$0.pid"; exec "$@"'\'' "$w" %q' "$DRILVA"
     printf ' %q' "$@"
     echo " $out $err"
+    # shellcheck disable=SC2016
     echo 'echo $? >"$w.status"'
+    # shellcheck disable=SC2016
     echo 'stty -g >"$w.stty-after"'
     echo 'exec sleep 600'
   } >"$runner"
