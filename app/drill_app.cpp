@@ -8,6 +8,7 @@
 #include "app/learning_record.h"
 #include "app/start_dialog.h"
 #include "app/table_check.h"
+#include "app/table_chooser.h"
 #include "platform/encoding.h"
 #include "platform/file_io.h"
 #include "platform/platform.h"
@@ -153,6 +154,19 @@ CDrillApp::~CDrillApp() = default;
 bool CDrillApp::InitInstance() {
   m_exitStatus = 1;
   ResetApplicationState();
+  // No table given and none by the default name: the learner picks one, which
+  // is then opened as if it had been given on the command line.
+  std::string chosen;
+  switch (AskForTable(m_commandLine, chosen)) {
+    case TableChoice::Cancelled:
+      m_exitStatus = 0;
+      return false;
+    case TableChoice::Chosen:
+      m_commandLine = chosen;
+      break;
+    case TableChoice::NotAsked:
+      break;
+  }
   const std::string_view requested = ChooseTablePath(m_commandLine);
   // A path that does not fit the path field is not opened under a shortened name.
   const bool tooLong = requested.size() > g_tablePath.size() - 1;

@@ -396,6 +396,9 @@ void ClearTerminationRequest();  // between program runs in tests
 // ---------------------------------------------------------------------------
 // The backend interface. A backend owns the native windows and the event source.
 
+struct FileChooserRequest;  // file_chooser.h
+struct FileChoice;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -449,6 +452,8 @@ class Backend {
   // line (stream 1: standard output, 2: standard error) until it gives the
   // screen back; true when it took the line.
   virtual bool HoldOutputLine(int /*stream*/, std::string_view /*utf8*/) { return false; }
+  // The file chooser (file_chooser.h); by default there is none (Unavailable).
+  virtual FileChoice ChooseFile(const FileChooserRequest& request);
   virtual void ObserveStdout(std::string_view) {}
   virtual void ObserveStderr(std::string_view) {}
 };

@@ -83,6 +83,10 @@ constexpr int kIdsHistoryClose = 340;
 
 // Tables made from the conjugator.
 constexpr int kIdsMakeTableMenu = 401;  // the menu item of the table-maker dialog
+// The file chooser of a start without a table: its title and its file types.
+constexpr int kIdsChooserTitle = 161;
+constexpr int kIdsChooserTables = 162;
+constexpr int kIdsChooserAllFiles = 163;
 // The message for a number field that holds no whole number.
 constexpr int kIdsPromptInteger = 61704;
 

@@ -205,6 +205,23 @@ void HeadlessBackend::AnswerTableToMake(TableMakerChoice choice) {
 }
 
 void HeadlessBackend::CancelTableToMake() { script_.push_back(MakeAction(ActionKind::TableMaker)); }
+void HeadlessBackend::ChooseFileInChooser(std::string_view path) {
+  Action a = MakeAction(ActionKind::AnswerChooser);
+  a.text = path;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::CancelFileChooser() {
+  Action a = MakeAction(ActionKind::AnswerChooser);
+  a.command = 1;
+  script_.push_back(std::move(a));
+}
+
+void HeadlessBackend::ChooseChooserAction(int actionId) {
+  Action a = MakeAction(ActionKind::AnswerChooser);
+  a.controlId = actionId;
+  script_.push_back(std::move(a));
+}
 
 void HeadlessBackend::Call(std::function<void()> callback) {
   Action a = MakeAction(ActionKind::Callback);
@@ -288,7 +305,8 @@ void HeadlessBackend::PlayNextAction() {
     }
     case ActionKind::AnswerBox:
     case ActionKind::TableMaker:
-      break;  // a modal box or dialog with nobody to answer it: nothing to do
+    case ActionKind::AnswerChooser:
+      break;  // a modal box, dialog or chooser with nobody to answer it: nothing to do
     case ActionKind::Callback:
       if (a.callback) a.callback();
       break;
@@ -604,6 +622,31 @@ bool HeadlessBackend::AskTableToMake(WindowId owner, const std::vector<TableMake
   if (!answer) return false;
   choice = std::move(*answer);
   return true;
+}
+
+FileChoice HeadlessBackend::ChooseFile(const FileChooserRequest& request) {
+  if (!chooserAvailable_) return {};
+  choosers_.push_back(request);
+  FileChoice choice;
+  choice.outcome = FileChoice::Outcome::Cancelled;
+  // The chooser is modal: the script's answer to it is used up here; with none
+  // left the run is over, as for any other wait.
+  if (script_.empty() || script_.front().kind != ActionKind::AnswerChooser) {
+    if (!exhausted_) std::fputs("headless: a file chooser is shown but the script does not answer it\n", stderr);
+    exhausted_ = true;
+    return choice;
+  }
+  Action a = std::move(script_.front());
+  script_.pop_front();
+  if (a.command == 1) return choice;
+  if (a.controlId != 0) {
+    choice.outcome = FileChoice::Outcome::Action;
+    choice.action = a.controlId;
+  } else {
+    choice.outcome = FileChoice::Outcome::Chosen;
+    choice.path = a.text;
+  }
+  return choice;
 }
 
 void HeadlessBackend::Exit(int status) { throw ProgramExit{status}; }

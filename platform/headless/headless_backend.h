@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/bell.h"
+#include "platform/file_chooser.h"
 #include "platform/platform.h"
 
 namespace platform::headless {
@@ -126,6 +127,12 @@ class HeadlessBackend : public Backend {
   // Answers the next table-maker dialog with these choices, or cancels it.
   void AnswerTableToMake(TableMakerChoice choice);
   void CancelTableToMake();
+  // Answers the next file chooser: this file chosen, Cancel, or one of its actions.
+  void ChooseFileInChooser(std::string_view path);
+  void CancelFileChooser();
+  void ChooseChooserAction(int actionId);
+  // The file chooser is missing, as in a backend that has none.
+  void SetFileChooserAvailable(bool available) { chooserAvailable_ = available; }
   // Runs a callback when this point of the script is reached (for checks mid-run).
   void Call(std::function<void()> callback);
 
@@ -138,6 +145,7 @@ class HeadlessBackend : public Backend {
   const std::vector<RecordedBox>& MessageBoxes() const { return boxes_; }
   // Every history window the program opened, with what it was given to show.
   const std::vector<HistoryView>& HistoryViews() const { return historyViews_; }
+  const std::vector<FileChooserRequest>& FileChoosers() const { return choosers_; }
   int Beeps() const { return beeps_; }
   // How the beeps were rung: bell sounds played, and visible bells shown.
   int Sounds() const { return sounds_; }
@@ -210,6 +218,7 @@ class HeadlessBackend : public Backend {
   // Records the view; the window counts as closed again at once.
   void ShowHistory(WindowId, const HistoryView& view) override { historyViews_.push_back(view); }
   [[noreturn]] void Exit(int status) override;
+  FileChoice ChooseFile(const FileChooserRequest& request) override;
   void ObserveStdout(std::string_view line) override { stdout_.emplace_back(line); }
   void ObserveStderr(std::string_view line) override { stderr_.emplace_back(line); }
 
@@ -224,6 +233,7 @@ class HeadlessBackend : public Backend {
     Menu,
     AnswerBox,
     TableMaker,  // the answer to a table-maker dialog (cancel when there is no choice)
+    AnswerChooser,  // text: the file; controlId: an action's id; command 1: Cancel
     Callback,
   };
   struct Action {
@@ -254,6 +264,8 @@ class HeadlessBackend : public Backend {
   std::vector<RecordedBox> boxes_;
   std::vector<HistoryView> historyViews_;
   std::vector<TableMakerAsk> tableAsks_;
+  std::vector<FileChooserRequest> choosers_;
+  bool chooserAvailable_ = true;
   std::vector<std::string> stdout_;
   std::vector<std::string> stderr_;
   int beeps_ = 0;

@@ -17,6 +17,7 @@
 
 #include "platform/encoding.h"
 #include "platform/qt/event_sound.h"
+#include "platform/qt/file_chooser.h"
 #include "platform/qt/visible_bell.h"
 #include "platform/qt/table_maker_dialog.h"
 #include "res/resources.h"
@@ -383,6 +384,11 @@ std::vector<QAction*> QtBackend::DialogMenuActions(WindowId id) const {
 
 // ---------------------------------------------------------------------------
 // Message boxes and the rest.
+
+FileChoice QtBackend::ChooseFile(const FileChooserRequest& request) {
+  if (!qApp) return {};
+  return RunFileChooser(request, nullptr);
+}
 
 void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                                MessageBoxIcon icon) {

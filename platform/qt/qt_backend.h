@@ -67,6 +67,7 @@ class QtBackend : public Backend {
   void AppendMenuItem(WindowId id, std::uint32_t commandId, std::string_view utf8) override;
   void SetIcon(WindowId id, int iconId) override;
 
+  FileChoice ChooseFile(const FileChooserRequest& request) override;
   void ShowMessageBox(WindowId owner, std::string_view text, std::string_view caption,
                       MessageBoxIcon icon) override;
   bool AskTableToMake(WindowId owner, const std::vector<TableMakerLanguage>& languages,

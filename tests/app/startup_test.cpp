@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -106,6 +107,8 @@ TEST_F(StartupTest, AMissingTableIsNamedAsTyped) {
     SCOPED_TRACE(c.commandLine);
     testsupport::HeadlessTest::TearDown();
     testsupport::HeadlessTest::SetUp();
+    // Where there is no file chooser, a missing default table is refused as before.
+    backend().SetFileChooserAvailable(false);
     auto result = RunDrilva(c.commandLine, c.program);
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(backend().MessageBoxes().size(), 1u);
@@ -271,4 +274,84 @@ TEST_F(StartupTest, EverySampleTableIsAcceptedWithItsLanguage) {
     EXPECT_TRUE(backend().MessageBoxes().empty());
     EXPECT_FALSE(backend().ScriptExhausted());
   }
+}
+
+// A start without a table: the file chooser, run in a directory without the
+// default table (dkatuyou.txt for the program "drilva").
+class TableChooserTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    char* cwd = getcwd(nullptr, 0);
+    previous_ = cwd ? cwd : ".";
+    std::free(cwd);
+    ASSERT_EQ(chdir(temp().path().c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    StartupTest::TearDown();
+  }
+
+ private:
+  std::string previous_;
+};
+
+TEST_F(TableChooserTest, NoTableGivenAndNoDefaultTableAsksForOne) {
+  const std::string french = testsupport::SourcePath("samples/fkatuyou.txt");
+  for (const char* commandLine : {"", "  ", "-x"}) {
+    SCOPED_TRACE(std::string("command line '") + commandLine + "'");
+    bool dialogShown = false;
+    backend().ChooseFileInChooser(french);
+    backend().Call([&] { dialogShown = backend().FindByTitle("フランス語") != platform::kNoWindow; });
+    backend().DialogEscape();
+    auto result = RunDrilva(commandLine);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(dialogShown) << "the chosen table opens the start dialog";
+    EXPECT_TRUE(backend().MessageBoxes().empty());
+    ASSERT_EQ(backend().FileChoosers().size(), 1u);
+    const platform::FileChooserRequest& request = backend().FileChoosers()[0];
+    EXPECT_EQ(request.caption, "活用表を開く");
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0], (std::pair<std::string, std::string>{"活用表 (*.txt)", "*.txt"}));
+    EXPECT_EQ(request.filters[1], (std::pair<std::string, std::string>{"すべてのファイル (*)", "*"}));
+    EXPECT_EQ(request.dataFolder, "drilva/samples");
+    EXPECT_FALSE(request.settingsKey.empty());
+    // The chosen table got its progress entry like one given on the command line.
+    EXPECT_NE(testsupport::ReadFileBytes(ProgressFile()).find("fkatuyou.txt"), std::string::npos);
+    testsupport::HeadlessTest::TearDown();
+    testsupport::HeadlessTest::SetUp();
+  }
+}
+
+TEST_F(TableChooserTest, CancelEndsQuietly) {
+  backend().CancelFileChooser();
+  auto result = RunDrilva("");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(backend().FileChoosers().size(), 1u);
+  EXPECT_TRUE(backend().MessageBoxes().empty());
+  EXPECT_TRUE(backend().StderrLines().empty());
+  EXPECT_FALSE(backend().ScriptExhausted());
+  struct stat st {};
+  EXPECT_NE(stat(ProgressFile().c_str(), &st), 0) << "nothing was written";
+}
+
+TEST_F(TableChooserTest, AGivenOrDefaultTableAsksNothing) {
+  testsupport::WriteFileBytes(temp().File("elsewhere.txt"), kFrenchTable);
+  backend().DialogEscape();
+  EXPECT_EQ(RunDrilva(temp().File("elsewhere.txt")).status, 0);
+  EXPECT_TRUE(backend().FileChoosers().empty());
+
+  testsupport::HeadlessTest::TearDown();
+  testsupport::HeadlessTest::SetUp();
+  ASSERT_EQ(chdir(temp().path().c_str()), 0);
+  testsupport::WriteFileBytes(temp().File("dkatuyou.txt"), kFrenchTable);
+  backend().DialogEscape();
+  EXPECT_EQ(RunDrilva("").status, 0);
+  EXPECT_TRUE(backend().FileChoosers().empty());
+}
+
+TEST_F(TableChooserTest, AChosenTableIsVettedLikeAGivenOne) {
+  const std::string path = temp().Write("plain.txt", "x,y,a,b,c,d,e,f,\r\ng,h,i,j,k,l,m,n,\r\n");
+  backend().ChooseFileInChooser(path);
+  ExpectRefusal(RunDrilva(""), "[ plain.txt ] は活用表として不適切です。 ", path);
 }
