@@ -25,6 +25,13 @@
 namespace platform::qt {
 namespace {
 
+// Gives the keyboard back to a window when a box it opened has closed.
+void TakeBackFocus(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  window->raise();
+  window->activateWindow();
+}
+
 QString FromUtf8(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -142,10 +149,14 @@ void QtBackend::DestroyWindow(WindowId id) {
   if (it == windows_.end()) return;
   std::unique_ptr<QWidget> widget = std::move(it->second);
   windows_.erase(it);
+  // Without a window manager nobody gives the keyboard back when a box closes:
+  // the window that opened it takes it again.
+  QWidget* owner = widget->isActiveWindow() ? widget->parentWidget() : nullptr;
   // A dialog owned by this window outlives it as a window of its own.
   for (auto& [otherId, other] : windows_)
     if (other->parentWidget() == widget.get()) other->setParent(nullptr, other->windowFlags());
   widget.reset();
+  TakeBackFocus(owner);
   NotifyNativeWindowGone(id);
 }
 
@@ -397,7 +408,15 @@ void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::strin
                   NativeWidget(owner));
   box.setTextFormat(Qt::PlainText);  // file names and other outside text are never markup
   box.setWindowIcon(AppIcon());
+  QWidget* parent = NativeWidget(owner);
+  QWidget* before = QApplication::activeWindow();
+  // Without a window manager nothing places the box: centred over its owner.
+  if (parent && parent->isVisible()) {
+    box.adjustSize();
+    box.move(parent->frameGeometry().center() - box.rect().center());
+  }
   box.exec();
+  TakeBackFocus(parent ? parent : before);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // --check: the report on sample tables and on tables with each kind of problem.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +168,35 @@ TEST(TableCheck, TheHintQuotesAPathForTheShell) {
       {"", "run: drilva --check ''"},
   };
   for (const auto& [path, hint] : cases) EXPECT_EQ(drilva::CheckCommandHint("drilva", path), hint);
+}
+
+// The guide's example table, as --check reports it in the guide.
+TEST(TableCheck, TheGuidesExampleIsWhatCheckReports) {
+  std::string guide = testsupport::ReadFileBytes(SourcePath("docs/USING.md"));
+  std::size_t section = guide.find("\n## Writing a table\n");
+  ASSERT_NE(section, std::string::npos);
+  // The section's first two indented blocks: the table, then the report.
+  std::vector<std::string> blocks;
+  std::string block;
+  std::istringstream lines(guide.substr(section));
+  for (std::string line; std::getline(lines, line) && blocks.size() < 2;) {
+    if (line.starts_with("    ")) {
+      block += line.substr(4) + "\n";
+    } else if (!block.empty()) {
+      blocks.push_back(block);
+      block.clear();
+    }
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  testsupport::TempDir temp;
+  temp.Write("mytable.txt", blocks[0]);
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(temp.path().c_str()), 0);
+  Report report = Check("mytable.txt");
+  EXPECT_EQ(chdir(cwd), 0);
+  std::free(cwd);
+  EXPECT_TRUE(report.starts);
+  EXPECT_EQ(report.text, blocks[1]);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 BUILD=$(cd "${1:?build directory}" && pwd) VERSION=${2:?version}
 SOURCE=$(cd "${3:?source directory}" && pwd)
-SCENARIO=package
+SCENARIO=package  # the name lib.sh gives in its messages and files
+export SCENARIO
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-package.XXXXXX")
 for tool in cpack dpkg dpkg-deb lintian man Xvfb xauth mcookie xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "package: $tool is not installed" >&2; exit 1; }
 done
 DRILVA=$WORK/root/usr/bin/drilva
+# shellcheck source=tests/e2e/lib.sh
 source "$SOURCE/tests/e2e/lib.sh"
 cleanup() {
   stop_xserver
@@ -69,6 +71,7 @@ export XDG_DATA_HOME=$WORK/data XDG_DATA_DIRS=$WORK/root/usr/share DRILVA_BELL=n
 mkdir -p "$HOME" "$WORK/empty" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 cd "$WORK/empty" || fail "no scratch folder"
+# shellcheck disable=SC2119  # started with no table on purpose
 launch
 wait_window "the file chooser" "活用表を開く"
 focus "$WIN"
@@ -76,7 +79,45 @@ sleep 0.5  # the dialog lists the folder before it takes the name
 xdo type --delay "$TYPE_DELAY" fkatuyou.txt || fail "xdotool could not type the file name"
 press Return
 wait_window "the start dialog of the chosen sample" "フランス語"
-focus "$WIN"
+dialog=$WIN
+# Without a window manager the dialog takes the keyboard back when the About box closes.
+focus "$dialog"
+press shift+F10
+wait_window "the start dialog's context menu" drilva "$dialog"
+press Down Return
+wait_window "the About box" "ﾊﾞｰｼﾞｮﾝ情報 Drilva" "$dialog"
+about=$WIN
+focus "$about"
+press Return
+wait_hidden "the About box after OK" "$about"
+sleep 0.5
+[ "$(xdo getwindowfocus)" = "$dialog" ] || fail "the start dialog did not take the focus back from the About box"
+
+# The hint box after seven wrong answers stands over the lesson's window, and the
+# lesson's window has the keyboard again once it is closed.
+press Return  # Run
+wait_hidden "the start dialog while the lesson runs" "$dialog"
+wait_window "the terminal window" "フランス語" "$dialog"
+term=$WIN
+focus "$term"
+for _ in 1 2 3 4 5 6 7; do press Return; sleep 0.2; done
+wait_window "the hint box" "フランス語" "$dialog" "$term"
+hint=$WIN
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+  /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+read -r tx ty tw th <<<"$(geometry "$term")"
+read -r hx hy hw hh <<<"$(geometry "$hint")"
+cx=$((hx + hw / 2)) cy=$((hy + hh / 2))
+((cx > tx && cx < tx + tw && cy > ty && cy < ty + th)) ||
+  fail "the hint box ($hx,$hy ${hw}x$hh) is not over the lesson's window ($tx,$ty ${tw}x$th)"
+focus "$hint"
+press Return
+wait_hidden "the hint box after OK" "$hint"
+sleep 0.5
+[ "$(xdo getwindowfocus)" = "$term" ] || fail "the lesson's window did not take the focus back from the hint box"
+press Escape  # abandons the lesson: the dialog comes back
+wait_shown "the start dialog after the lesson" "$dialog"
+sleep 0.5
 press Escape
 wait_exit "Esc in the start dialog"
 expect_status 0
