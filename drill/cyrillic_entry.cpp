@@ -32,6 +32,40 @@ int LastCharLength(const char* buffer, int length) {
   return last;
 }
 
+// Backspace: the last character typed goes, a letter's two cells with it.
+void EraseLastCharacter(char* buffer, int& length) {
+  if (length == 0) return;
+  const int n = LastCharLength(buffer, length);
+  length -= n;
+  buffer[length] = '\0';
+  if (n == 2) EraseLastTwoCells();
+  else EraseLastCell();
+}
+
+// Stores and shows the letter with this trail byte, or beeps when it does not fit.
+void StoreLetter(char* buffer, int room, int& length, std::uint8_t trail) {
+  if (length + 2 > room) {
+    platform::Beep();
+    return;
+  }
+  const char letter[3] = {static_cast<char>(kCyrillicLead), static_cast<char>(trail), '\0'};
+  std::memcpy(buffer + length, letter, 3);
+  PrintWide(letter);
+  length += 2;
+}
+
+// Stores and shows a key that types no letter, or beeps when it does not fit.
+void StoreSign(char* buffer, int room, int& length, int key) {
+  if (length + 1 > room) {
+    platform::Beep();
+    return;
+  }
+  // The Up arrow key arrives as 0x26 and is stored as the ampersand of that code.
+  buffer[length++] = static_cast<char>(key);
+  buffer[length] = '\0';
+  PutChar(key);
+}
+
 }  // namespace
 
 std::uint8_t CyrillicTrailForKey(int key) {
@@ -45,51 +79,21 @@ std::uint8_t CyrillicTrailForKey(int key) {
 char* ReadCyrillicLine(char* buffer, int room) {
   int length = 0;  // bytes stored in this call
   for (;;) {
-    int key = WaitKey(kCyrillicWait);
-    if (key == 0) return nullptr;
-    if (key == '\r') {
+    const WaitedKey key = WaitKey(WaitMode::Cyrillic);
+    if (!key.IsKey()) return nullptr;
+    if (key.code == '\r') {
       buffer[length] = '\0';
       PutChar('\n');
       return buffer;
     }
-    if (key == '\b') {
-      if (length == 0) continue;
-      int n = LastCharLength(buffer, length);
-      length -= n;
-      buffer[length] = '\0';
-      if (n == 2) EraseLastTwoCells();
-      else EraseLastCell();
+    if (key.code == '\b') {
+      EraseLastCharacter(buffer, length);
       continue;
     }
     // A letter is a key of the layout, or the letter itself from a Russian layout.
-    std::uint8_t trail = 0;
-    if (key & kCyrillicLetterKey) {
-      std::uint8_t lead = static_cast<std::uint8_t>(key >> 8);
-      std::uint8_t t = static_cast<std::uint8_t>(key);
-      if (lead == kCyrillicLead && IsCyrillicTrail(t)) trail = t;
-      else continue;
-    } else {
-      trail = CyrillicTrailForKey(key);
-    }
-    if (trail != 0) {
-      if (length + 2 > room) {
-        platform::Beep();
-        continue;
-      }
-      char letter[3] = {static_cast<char>(kCyrillicLead), static_cast<char>(trail), '\0'};
-      std::memcpy(buffer + length, letter, 3);
-      PrintWide(letter);
-      length += 2;
-      continue;
-    }
-    if (length + 1 > room) {
-      platform::Beep();
-      continue;
-    }
-    // The Up arrow key arrives as 0x26 and is stored as the ampersand of that code.
-    buffer[length++] = static_cast<char>(key);
-    buffer[length] = '\0';
-    PutChar(key);
+    const std::uint8_t trail = key.cyrillicTrail != 0 ? key.cyrillicTrail : CyrillicTrailForKey(key.code);
+    if (trail != 0) StoreLetter(buffer, room, length, trail);
+    else StoreSign(buffer, room, length, key.code);
   }
 }
 

@@ -148,7 +148,7 @@ int AskVerb(const PersonLabels& labels, int row) {
 
 bool AskTryAgain() {
   PrintLine("Try again = 'u' [q=quit]");
-  int key = WaitKey(kWideWait);
+  const int key = WaitKey(WaitMode::Wide).code;
   if (key == 'q' || key == 'Q') {
     ReportEnd(LessonEnding::Quit, 0, 0);
     platform::ExitProgram(0);
@@ -173,7 +173,7 @@ void ShowScore(int points, int maximum) {
   field[3] = static_cast<char>('0' + points % 10);
   field[4] = '\0';
   PrintLine(score);
-  WaitKey(kNarrowWait);
+  WaitKey(WaitMode::Narrow);
 }
 
 }  // namespace drilva

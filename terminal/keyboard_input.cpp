@@ -40,22 +40,6 @@ void DropLetterCharacters(const platform::Message& key) {
 
 bool TerminalAlive() { return g_terminal && g_terminal->IsAlive(); }
 
-// The key result of a message for the given wait mode, or 0 when it does not end the wait.
-int KeyResult(const platform::Message& message, int mode) {
-  if (message.type == platform::MessageType::KeyDown) {
-    if (mode == kCyrillicWait && IsCyrillicLetterKey(message))
-      return kCyrillicLetterKey | (message.text[0] << 8) | message.text[1];
-    return message.code == platform::kKeyUp ? kKeyResultUp : 0;
-  }
-  if (message.type != platform::MessageType::Char) return 0;
-  std::uint32_t c = message.code;
-  if (c == kCarriageReturn || c == 'u' || c == 'U' || c == 'q' || c == 'Q') return static_cast<int>(c);
-  if (mode == kNarrowWait || c == 0 || c > 0x7F) return 0;
-  if (c == kBackspace || (c >= 'a' && c <= 'z')) return static_cast<int>(c);
-  if (std::strchr(kWideSigns, static_cast<int>(c))) return static_cast<int>(c);
-  return 0;
-}
-
 // The accented letter that replaces accent mark p when c follows it; 0 when none applies.
 std::uint8_t Compose(std::uint8_t p, std::uint8_t c) {
   bool vowel = IsPlainVowel(c);
@@ -100,6 +84,25 @@ void TakeLineChar(char* buffer, int room, int& length, std::uint8_t c, int first
 
 }  // namespace
 
+WaitedKey KeyResult(const platform::Message& message, WaitMode mode) {
+  WaitedKey key;
+  if (message.type == platform::MessageType::KeyDown) {
+    if (mode == WaitMode::Cyrillic && IsCyrillicLetterKey(message))
+      key.cyrillicTrail = message.text[1];
+    else if (message.code == platform::kKeyUp)
+      key.code = kKeyResultUp;
+    return key;
+  }
+  if (message.type != platform::MessageType::Char) return key;
+  const std::uint32_t c = message.code;
+  const bool ends = c == kCarriageReturn || c == 'u' || c == 'U' || c == 'q' || c == 'Q' ||
+                    (mode != WaitMode::Narrow && c != 0 && c <= 0x7F &&
+                     (c == kBackspace || (c >= 'a' && c <= 'z') ||
+                      std::strchr(kWideSigns, static_cast<int>(c))));
+  if (ends) key.code = static_cast<int>(c);
+  return key;
+}
+
 int RunMessageStep(platform::Message& out) {
   for (;;) {
     if (platform::PeekMessage(out)) break;
@@ -120,8 +123,8 @@ int RunMessageStep(platform::Message& out) {
   return 1;
 }
 
-int WaitKey(int mode) {
-  if (!g_terminal) return 0;
+WaitedKey WaitKey(WaitMode mode) {
+  if (!g_terminal) return {};
   g_charReady = false;
   g_terminal->PlaceCaret();
   g_terminal->ShowTerminalCaret();
@@ -129,14 +132,14 @@ int WaitKey(int mode) {
   while (RunMessageStep(message)) {
     // A character delivered while waiting for a key is not kept for later.
     g_charReady = false;
-    int result = KeyResult(message, mode);
-    if (result & kCyrillicLetterKey) DropLetterCharacters(message);
-    if (result != 0) {
+    const WaitedKey key = KeyResult(message, mode);
+    if (key.cyrillicTrail != 0) DropLetterCharacters(message);
+    if (key.IsKey()) {
       g_terminal->HideTerminalCaret();
-      return result;
+      return key;
     }
   }
-  return 0;
+  return {};
 }
 
 char* ReadLine(char* buffer, int room) {

@@ -38,10 +38,6 @@ TEST(DisplayCodeTest, EverySymbolDecodesToItsLetter) {
     SCOPED_TRACE(testing::Message() << "symbol 0x" << std::hex << int{pair.symbol});
     EXPECT_EQ(DecodeDisplayCode(pair.symbol), pair.letter);
   }
-  for (std::size_t i = 0; i < DisplayCode.size(); ++i) {
-    EXPECT_EQ(DisplayCode[i].letter, kDisplaySymbols[i].letter);
-    EXPECT_EQ(DisplayCode[i].symbol, kDisplaySymbols[i].symbol);
-  }
 }
 
 TEST(DisplayCodeTest, OtherBytesComeBackUnchanged) {

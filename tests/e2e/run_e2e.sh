@@ -144,6 +144,26 @@ scenario_french_lesson() {
 # ---------------------------------------------------------------------------
 # A full score from start number 1, the About box on the way, then Exit:
 # the progress file holds start number 6.
+# From the start dialog: the French table's first lesson (avoir to dire) typed
+# without a mistake, back to the dialog.
+pass_first_french_lesson() {
+  local dialog=$1
+  run_from_dialog "$dialog"
+  answer ai; answer as; answer a; answer avons; answer avez; answer ont
+  press Return
+  answer suis; answer es; answer est; answer sommes; answer '^etes'; answer sont
+  press Return
+  answer vais; answer vas; answer va; answer allons; answer allez; answer vont
+  press Return
+  answer fais; answer fais; answer fait; answer faisons; answer faites; answer font
+  press Return
+  answer dis; answer dis; answer dit; answer disons; answer dites; answer disent
+  press Return
+  wait_stdout_lines "Score: 100" 1
+  press Return
+  back_to_dialog "$dialog"
+}
+
 scenario_start_advances() {
   export XDG_DATA_HOME=$WORK/data-learner
   DIALOG_TITLE="フランス語"
@@ -163,20 +183,7 @@ scenario_start_advances() {
   wait_hidden "the About box after OK" "$about"
   visible "$dialog" || fail "the start dialog is gone after the About box"
 
-  run_from_dialog "$dialog"
-  answer ai; answer as; answer a; answer avons; answer avez; answer ont
-  press Return
-  answer suis; answer es; answer est; answer sommes; answer '^etes'; answer sont
-  press Return
-  answer vais; answer vas; answer va; answer allons; answer allez; answer vont
-  press Return
-  answer fais; answer fais; answer fait; answer faisons; answer faites; answer font
-  press Return
-  answer dis; answer dis; answer dit; answer disons; answer dites; answer disent
-  press Return
-  wait_stdout_lines "Score: 100" 1
-  press Return
-  back_to_dialog "$dialog"
+  pass_first_french_lesson "$dialog"
   focus "$dialog"
   press Escape
   wait_exit "Esc in the start dialog"
@@ -206,10 +213,18 @@ scenario_start_advances() {
 # Quitting with q: after a lesson that advanced the start number and the
 # hint box in the next one, q ends the program and the file keeps 6.
 scenario_quit_keeps_file() {
-  export XDG_DATA_HOME=$WORK/data-learner
+  export XDG_DATA_HOME=$WORK/data-quit
   DIALOG_TITLE="フランス語"
   local file=$XDG_DATA_HOME/drilva/$QRI_NAME
-  [ -f "$file" ] || fail "needs the progress file of the scenario before it"
+  # Its own starting point: a first run passes the first lesson, the file keeps 6.
+  launch "$FRENCH"
+  wait_window "the start dialog" "$DIALOG_TITLE"
+  local first_dialog=$WIN
+  pass_first_french_lesson "$first_dialog"
+  focus "$first_dialog"
+  press Escape
+  wait_exit "Esc in the start dialog"
+  expect_progress_entry "$file" 0 fkatuyou.txt 6
   cp "$file" "$WORK/$SCENARIO.before.qri"
   launch "$FRENCH"
   wait_window "the start dialog" "$DIALOG_TITLE"

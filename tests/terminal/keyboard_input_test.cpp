@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "terminal/console_output.h"
@@ -13,8 +14,8 @@
 #include "tests/support/test_support.h"
 
 using drilva::g_terminal;
-using drilva::kNarrowWait;
-using drilva::kWideWait;
+constexpr drilva::WaitMode kNarrowWait = drilva::WaitMode::Narrow;
+constexpr drilva::WaitMode kWideWait = drilva::WaitMode::Wide;
 using testsupport::Bytes;
 
 namespace {
@@ -32,13 +33,77 @@ struct LineBuffer {
 
 }  // namespace
 
+// --- KeyResult -----------------------------------------------------------
+
+namespace {
+
+platform::Message CharMessage(std::uint32_t code) {
+  platform::Message m;
+  m.type = platform::MessageType::Char;
+  m.code = code;
+  return m;
+}
+
+platform::Message KeyDownMessage(std::uint32_t code, std::string_view text = {}) {
+  platform::Message m;
+  m.type = platform::MessageType::KeyDown;
+  m.code = code;
+  m.textLength = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size() && i < 2; ++i) m.text[i] = static_cast<std::uint8_t>(text[i]);
+  return m;
+}
+
+}  // namespace
+
+// The keys of each mode, message by message. Expected bytes: а is 84 70, я 84 91
+// and А 84 40 in code page 932; 84 7F is no letter, 83 74 is フ.
+TEST(KeyResultTest, EachModeEndsOnItsOwnKeys) {
+  using drilva::WaitMode;
+  const struct {
+    const char* name;
+    platform::Message message;
+    WaitMode mode;
+    int code;
+    std::uint8_t trail;
+  } cases[] = {
+      {"Enter, narrow", CharMessage('\r'), WaitMode::Narrow, '\r', 0},
+      {"q, narrow", CharMessage('q'), WaitMode::Narrow, 'q', 0},
+      {"U, narrow", CharMessage('U'), WaitMode::Narrow, 'U', 0},
+      {"a, narrow", CharMessage('a'), WaitMode::Narrow, 0, 0},
+      {"backspace, narrow", CharMessage('\b'), WaitMode::Narrow, 0, 0},
+      {"a, wide", CharMessage('a'), WaitMode::Wide, 'a', 0},
+      {"A, wide", CharMessage('A'), WaitMode::Wide, 0, 0},
+      {"backspace, wide", CharMessage('\b'), WaitMode::Wide, '\b', 0},
+      {"sign ?, wide", CharMessage('?'), WaitMode::Wide, '?', 0},
+      {"sign -, wide", CharMessage('-'), WaitMode::Wide, 0, 0},
+      {"byte E9, wide", CharMessage(0xE9), WaitMode::Wide, 0, 0},
+      {"NUL, wide", CharMessage(0), WaitMode::Wide, 0, 0},
+      {"Up key", KeyDownMessage(platform::kKeyUp), WaitMode::Narrow, drilva::kKeyResultUp, 0},
+      {"another key", KeyDownMessage('A', "a"), WaitMode::Wide, 0, 0},
+      {"a typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x70"), WaitMode::Cyrillic, 0, 0x70},
+      {"я typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x91"), WaitMode::Cyrillic, 0, 0x91},
+      {"А typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x40"), WaitMode::Cyrillic, 0, 0x40},
+      {"84 7F is no letter", KeyDownMessage(platform::kKeyOther, "\x84\x7F"), WaitMode::Cyrillic, 0, 0},
+      {"フ is no Cyrillic", KeyDownMessage(platform::kKeyOther, "\x83\x74"), WaitMode::Cyrillic, 0, 0},
+      {"a, wide, not Cyrillic", KeyDownMessage(platform::kKeyOther, "\x84\x70"), WaitMode::Wide, 0, 0},
+      {"a key of the layout, Cyrillic", CharMessage('f'), WaitMode::Cyrillic, 'f', 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const drilva::WaitedKey key = drilva::KeyResult(c.message, c.mode);
+    EXPECT_EQ(key.code, c.code);
+    EXPECT_EQ(key.cyrillicTrail, c.trail);
+    EXPECT_EQ(key.IsKey(), c.code != 0 || c.trail != 0);
+  }
+}
+
 // --- WaitKey -------------------------------------------------------------
 
 TEST_F(KeyboardInputTest, WaitKeyTables) {
   // Each key is followed by Enter: a key that does not end the wait leaves 13.
   struct Case {
     const char* name;
-    int mode;
+    drilva::WaitMode mode;
     std::function<void(platform::headless::HeadlessBackend&)> press;
     int expected;
   };
@@ -87,7 +152,7 @@ TEST_F(KeyboardInputTest, WaitKeyTables) {
     SCOPED_TRACE(c.name);
     c.press(backend());
     backend().PressEnter();
-    EXPECT_EQ(drilva::WaitKey(c.mode), c.expected);
+    EXPECT_EQ(drilva::WaitKey(c.mode).code, c.expected);
     // Drop what an early end left queued or scripted.
     platform::ClearMessageQueue();
     while (!backend().ScriptEmpty()) {
@@ -101,7 +166,7 @@ TEST_F(KeyboardInputTest, WideWaitEndsOnEachListedSign) {
   for (char sign : std::string("*,./89:;?[\\]@")) {
     SCOPED_TRACE(sign);
     backend().Type(std::string(1, sign));
-    EXPECT_EQ(drilva::WaitKey(kWideWait), sign);
+    EXPECT_EQ(drilva::WaitKey(kWideWait).code, sign);
     platform::ClearMessageQueue();
   }
 }
@@ -114,7 +179,7 @@ TEST_F(KeyboardInputTest, WaitKeyShowsTheCaretAtTheCursorAndHidesItOnAKey) {
     EXPECT_EQ(Caret().y, 12 + 2);
   });
   backend().Type("u");
-  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 'u');
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait).code, 'u');
   EXPECT_FALSE(Caret().visible);
   EXPECT_FALSE(terminal().m_caretShown);
   EXPECT_FALSE(drilva::g_charReady);  // the character is not kept for a later input
@@ -123,7 +188,7 @@ TEST_F(KeyboardInputTest, WaitKeyShowsTheCaretAtTheCursorAndHidesItOnAKey) {
 TEST_F(KeyboardInputTest, WaitKeyWithoutTerminalReturnsAtOnce) {
   delete g_terminal;
   backend().Type("u");
-  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait).code, 0);
   EXPECT_EQ(backend().ScriptLeft(), 1u);
 }
 
@@ -136,7 +201,7 @@ TEST_F(KeyboardInputTest, NullDestroyAndQuitEndTheWaitAndAreConsumed) {
     m.type = type;
     backend().Type("u");
     platform::PostMessage(m);
-    EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+    EXPECT_EQ(drilva::WaitKey(kNarrowWait).code, 0);
     platform::PostMessage(m);
     LineBuffer line;
     EXPECT_EQ(drilva::ReadLine(line.bytes, 79), nullptr);
@@ -152,7 +217,7 @@ TEST_F(KeyboardInputTest, ClosingTheTerminalEndsEitherWaitAtOnce) {
   backend().Type("a");
   backend().CloseActiveWindow();
   backend().Type("U");
-  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait).code, 0);
   EXPECT_FALSE(terminal().IsAlive());
   EXPECT_EQ(backend().ScriptLeft(), 1u);  // U was never needed
   EXPECT_FALSE(backend().ScriptExhausted());
@@ -171,7 +236,7 @@ TEST_F(KeyboardInputTest, FailedCreationEndsTheNextWaitWithTheQuitRequest) {
   backend().FailWindowCreation(true);
   MakeTerminal();
   backend().Type("u");
-  EXPECT_EQ(drilva::WaitKey(kNarrowWait), 0);
+  EXPECT_EQ(drilva::WaitKey(kNarrowWait).code, 0);
   platform::Message m;
   EXPECT_FALSE(platform::PeekMessage(m));  // the quit request was taken
   LineBuffer line;
