@@ -241,4 +241,18 @@ TEST_F(RecordProgramTest, TheHistoryButtonShowsTheTablesRecord) {
             (std::vector<std::string>{"avoir", "je", "ai", "1", "0", "0"}));
 }
 
+// The text form a backend without a window of its own shows (the text terminal's).
+TEST(HistoryViewText, TotalsThenTheMissedFormsOrTheEmptyText) {
+  platform::HistoryView view;
+  view.emptyText = "この活用表のレッスンの記録はまだありません。";
+  EXPECT_EQ(platform::HistoryViewText(view), view.emptyText);
+  view.points = {{1'800'000'000, 80, false}};
+  view.totals = {{"完了したレッスン", "1"}, {"中断したレッスン", "0"}};
+  view.missedTitle = "よく間違える形（上位20）";
+  view.missedRows = {{"être", "je", "suis", "2", "0", "0", "2027-01-15 08:00"}};
+  EXPECT_EQ(platform::HistoryViewText(view),
+            "完了したレッスン: 1\n中断したレッスン: 0\n\nよく間違える形（上位20）\n"
+            "être  je  suis  2  0  0  2027-01-15 08:00");
+}
+
 }  // namespace
