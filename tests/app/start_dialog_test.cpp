@@ -45,8 +45,7 @@ class StartDialogTest : public testsupport::HeadlessTest {
   }
   // A new backend and directory for the next case of a table.
   void Fresh() {
-    TearDown();
-    SetUp();
+    FreshProgram();
   }
 
   std::string Table(int verbs, const std::string& name = "t.txt") {

@@ -25,8 +25,7 @@ TEST_F(TableEndTest, TheLastVerbOfEachSampleAloneMovesTheStartNumberBackToOne) {
   for (const char* sample : {"fkatuyou.txt", "ikatuyou.txt", "skatuyou.txt", "pkatuyou.txt",
                              "dkatuyou.txt", "ekatuyou.txt", "french-utf8.txt"}) {
     SCOPED_TRACE(sample);
-    TearDown();
-    SetUp();
+    FreshProgram();
     // Every sample has 8 columns: 6 persons; "*" gives each one up without an error.
     const std::string path = testsupport::SourcePath(std::string("samples/") + sample);
     ASSERT_TRUE(drilva::LoadConjugationTable(path.c_str()));

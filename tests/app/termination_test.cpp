@@ -69,8 +69,7 @@ TEST_F(TerminationTest, ASignalSavesTheStartNumberThatLessonsReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     backend().DialogEnter();
     Answer(1, 5);
     backend().PressEnter();  // the score: 100, the start number becomes 6

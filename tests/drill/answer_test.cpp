@@ -108,8 +108,7 @@ TEST_F(AnswerTest, AttemptsAndWhatTheyLeaveOnTheScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     EXPECT_EQ(Lesson(c.expected, c.attempts), c.rows);
     EXPECT_EQ(percent_, (20 - c.errors) * 5);  // one verb: out of 20 points
     EXPECT_EQ(backend().Beeps(), c.errors);
@@ -172,16 +171,14 @@ TEST_F(AnswerTest, TheHintCaptionIsThirtyBytesOfTheTitleAtMost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    TearDown();
-    SetUp();
+    FreshProgram();
     MakeTerminal(c.title.c_str());
     drilva::ShowHint();
     ASSERT_EQ(backend().MessageBoxes().size(), 1u);
     EXPECT_EQ(backend().MessageBoxes()[0].caption, c.caption);
   }
   // Without a terminal: the program's own box, captioned with its name.
-  TearDown();
-  SetUp();
+  FreshProgram();
   delete drilva::g_terminal;
   drilva::ShowHint();
   ASSERT_EQ(backend().MessageBoxes().size(), 1u);
@@ -199,8 +196,7 @@ TEST_F(AnswerTest, TheAnswerBufferHoldsSeventyNineBytes) {
   EXPECT_EQ(percent_, 100);
   EXPECT_EQ(backend().Beeps(), 6);
 
-  TearDown();
-  SetUp();
+  FreshProgram();
   rows = Lesson(full, {std::string(40, 'a') + "x\r", std::string(45, 'a') + "\r"});
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(percent_, 95);

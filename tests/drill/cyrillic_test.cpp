@@ -120,8 +120,7 @@ TEST_F(CyrillicTest, ReadCyrillicLineStoresLettersAndShowsThemAsPairs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     backend().Type(c.keys);
     backend().PressEnter();
     LineBuffer line;

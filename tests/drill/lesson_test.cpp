@@ -250,8 +250,7 @@ TEST_F(LessonTest, TheOrderDecidesWhichVerbsAreAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     LoadTable(kFrench);
     std::vector<std::string> lines;
     for (int v : c.verbs) {
@@ -289,8 +288,7 @@ TEST_F(LessonTest, ALessonAtTheEndIsScoredOverTheVerbsAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     LoadTable(kFrench);
     c.answers();
     std::vector<std::string> score;
@@ -337,8 +335,7 @@ TEST_F(LessonTest, HeadingsAndLabelsAreCutOrPaddedToTwelveColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     LoadTable(std::string(c.header) + ",\r\navoir,a,ai,\r\n");
     std::vector<std::string> rows;
     backend().Type("ai\r");
@@ -363,8 +360,7 @@ TEST_F(LessonTest, TheScoreScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points);
-    TearDown();
-    SetUp();
+    FreshProgram();
     drilva::PrintLine("left over");
     // A letter does not end the wait for a key; q does, and has no meaning of its own here.
     backend().Type("aq");
@@ -395,8 +391,7 @@ TEST_F(LessonTest, EscOrAClosedTerminalAbortsTheLesson) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     LoadTable(kFrench);
     c.script(backend());
     EXPECT_EQ(Run(1), c.result);
@@ -408,8 +403,7 @@ TEST_F(LessonTest, EscOrAClosedTerminalAbortsTheLesson) {
 TEST_F(LessonTest, ATerminalClosedAfterTheLastAnswerStillCompletesTheLesson) {
   for (bool atScore : {false, true}) {
     SCOPED_TRACE(atScore ? "closed at the score" : "closed at the last prompt");
-    TearDown();
-    SetUp();
+    FreshProgram();
     LoadTable(kFrench);
     AnswerVerb(kVerbs[5]);
     backend().Type("re'pe`te\r");  // postfix accents
@@ -487,8 +481,7 @@ TEST_F(LessonProgramTest, AnAbortedLessonLeavesTheStartNumber) {
 TEST_F(LessonProgramTest, QAtThePromptEndsTheProgramWithoutSaving) {
   for (const char* quit : {"q", "Q"}) {
     SCOPED_TRACE(quit);
-    TearDown();
-    SetUp();
+    FreshProgram();
     std::string afterFull;
     backend().DialogEnter();
     AnswerFiveVerbs(0);

@@ -89,8 +89,7 @@ TEST_F(LoadTest, TenThousandKeysTypedAheadStayInsideTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    FreshProgram();
     GuardedBuffer buffer;
     backend().TypeAhead(c.keys + "\r");
     char* line = buffer.bytes + c.kept;
@@ -117,8 +116,7 @@ TEST_F(LoadTest, TenThousandKeysIntoOneAnswer) {
   ExpectScriptUsedUp();
 
   // Cyrillic: а is kept, and б (the comma key) completes the answer.
-  TearDown();
-  SetUp();
+  FreshProgram();
   const std::string ab = Bytes({0x84, 0x70, 0x84, 0x71});
   Load(" ,x,\x84\x91,\r\n" + ab + ",x," + ab + ",\r\n");
   ASSERT_TRUE(drilva::IsCyrillicTable());

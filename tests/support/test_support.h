@@ -45,6 +45,13 @@ class HeadlessTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Ends this program state and starts a fresh one, the fixture's own included:
+  // a new backend, temporary files, clock and login, for one row of a table.
+  void FreshProgram() {
+    TearDown();
+    SetUp();
+  }
+
   platform::headless::HeadlessBackend& backend() { return *backend_; }
   const TempDir& temp() const { return *temp_; }
   void SetClock(std::time_t t) { *clock_ = t; }

@@ -394,8 +394,7 @@ TEST_F(KeyboardInputTest, ErasingNeverGoesLeftOfTheLinesStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    FreshProgram();
     drilva::TerminalWrite("je          ", 0);
     backend().Type(c.typed);
     backend().PressEnter();
