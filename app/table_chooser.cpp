@@ -4,6 +4,7 @@
 
 
 #include "app/drill_app.h"
+#include "conjugator/table_maker_dialog.h"
 #include "platform/file_chooser.h"
 #include "platform/platform.h"
 #include "res/resources.h"
@@ -16,7 +17,11 @@ constexpr const char* kLastFolderKey = "chooser/lastTableFolder";
 // The chooser's own entries besides opening a file, as buttons beside its own.
 // A new entry is a row here, {id, "label with &access key"}, and a case for
 // its id where AskForTable gets FileChoice::Outcome::Action back.
-std::vector<platform::ChooserAction> ChooserActions() { return {}; }
+constexpr int kMakeTableAction = 1;  // 活用表を作る: a table made by the conjugator
+
+std::vector<platform::ChooserAction> ChooserActions() {
+  return {{kMakeTableAction, res::LoadString(res::kIdsMakeTableMenu)}};
+}
 
 platform::FileChooserRequest TableRequest() {
   platform::FileChooserRequest request;
@@ -45,18 +50,26 @@ bool ShouldAskForTable(const std::string& commandLine) {
 
 TableChoice AskForTable(const std::string& commandLine, std::string& path) {
   if (!ShouldAskForTable(commandLine)) return TableChoice::NotAsked;
-  platform::FileChoice choice = platform::ChooseFile(TableRequest());
-  switch (choice.outcome) {
-    case platform::FileChoice::Outcome::Chosen:
-      path = choice.path;
-      return TableChoice::Chosen;
-    case platform::FileChoice::Outcome::Cancelled:
-      return TableChoice::Cancelled;
-    case platform::FileChoice::Outcome::Action:  // no entries of our own yet
-    case platform::FileChoice::Outcome::Unavailable:
-      break;
+  for (;;) {
+    platform::FileChoice choice = platform::ChooseFile(TableRequest());
+    switch (choice.outcome) {
+      case platform::FileChoice::Outcome::Chosen:
+        path = choice.path;
+        return TableChoice::Chosen;
+      case platform::FileChoice::Outcome::Cancelled:
+        return TableChoice::Cancelled;
+      case platform::FileChoice::Outcome::Action:
+        // A table made here is the one opened; without one the chooser comes back.
+        if (choice.action == kMakeTableAction) {
+          path = MakeTableFromDialog(platform::kNoWindow, "");
+          if (!path.empty()) return TableChoice::Chosen;
+        }
+        continue;
+      case platform::FileChoice::Outcome::Unavailable:
+        break;
+    }
+    return TableChoice::NotAsked;
   }
-  return TableChoice::NotAsked;
 }
 
 }  // namespace drilva

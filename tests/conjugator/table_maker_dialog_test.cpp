@@ -2,6 +2,9 @@
 // the table it writes and opens, a cancel, and a request that makes nothing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -93,6 +96,34 @@ TEST_F(TableMakerDialogTest, CancelOrARequestThatMakesNothingKeepsTheOpenTable) 
   EXPECT_EQ(backend().MessageBoxes()[0].text,
             "\"xqzw\" is not a verb the conjugator knows; left out\nno verb is left to make a table of");
   EXPECT_FALSE(std::filesystem::exists(temp().File("t.txt")));
+}
+
+// A start without a table, in a folder without the default one: the file
+// chooser's own entry makes a table, and that table is opened.
+TEST_F(TableMakerDialogTest, TheFileChoosersEntryMakesTheTableToOpen) {
+  char* cwd = getcwd(nullptr, 0);
+  std::string previous = cwd ? cwd : ".";
+  std::free(cwd);
+  ASSERT_EQ(chdir(temp().path().c_str()), 0);
+  std::string made = temp().File("futur.txt");
+  std::string title;
+  backend().ChooseChooserAction(1);
+  backend().CancelTableToMake();  // the chooser comes back
+  backend().ChooseChooserAction(1);
+  backend().AnswerTableToMake(TableMakerChoice{"fr", "futur", 10, "", made});
+  backend().AnswerMessageBox();  // falloir left out, avoir first
+  backend().Call([&] { title = TopTitle(); });
+  backend().DialogEscape();
+  testsupport::ProgramResult result = testsupport::RunDrilva("");
+  EXPECT_EQ(chdir(previous.c_str()), 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(backend().ScriptExhausted());
+  ASSERT_EQ(backend().FileChoosers().size(), 2u);
+  ASSERT_EQ(backend().FileChoosers()[0].actions.size(), 1u);
+  EXPECT_EQ(backend().FileChoosers()[0].actions[0].label, "活用表を作る(&M)…");
+  EXPECT_EQ(backend().TableMakerAsks().size(), 2u);
+  EXPECT_EQ(title, "フランス語");
+  EXPECT_EQ(testsupport::ReadFileBytes(made).rfind("futur,modèle,", 0), 0u);
 }
 
 }  // namespace
