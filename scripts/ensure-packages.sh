@@ -28,13 +28,12 @@ ensure_packages() {
 # What building the program needs: the toolkit and the font, and the libraries of
 # the learning record (SQLite), the event sounds (libcanberra with its PulseAudio
 # backend, the freedesktop sound theme and GIO for the desktop's sound settings),
-# the text-terminal backend (ncursesw),
-# the history plot (Qt Charts), the tables' hashes in the record (nettle) and the
-# tables made from a conjugator (verbiste, with its data); rsvg-convert draws the
+# the text-terminal backend (ncursesw), the tables' hashes in the record (nettle)
+# and the tables made from a conjugator (verbiste, with its data); rsvg-convert draws the
 # package's PNG icons.
 DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
   qt6-base-dev-tools libgl-dev fonts-ipafont-gothic libsqlite3-dev libcanberra-dev
-  libcanberra-pulse sound-theme-freedesktop libglib2.0-dev libncurses-dev qt6-charts-dev
+  libcanberra-pulse sound-theme-freedesktop libglib2.0-dev libncurses-dev
   nettle-dev
   libverbiste-dev verbiste librsvg2-bin)
 # What the tests need on top of that: the X server and its tools, clang for the
