@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/test_support.h"
 
 namespace drilva {
 namespace {
@@ -17,14 +18,8 @@ using Order = std::vector<std::int16_t>;
 
 Order AsVector(const LessonOrder& order) { return Order(order.begin(), order.end()); }
 
-class VerbOrderTest : public ::testing::Test {
+class VerbOrderTest : public testsupport::HeadlessTest {
  protected:
-  void SetClock(std::time_t seconds) {
-    platform::Seams seams;
-    seams.currentTime = [seconds] { return seconds; };
-    platform::SetSeams(std::move(seams));
-  }
-  void TearDown() override { platform::SetSeams({}); }
 
   // A lesson built into the module's own order, as the start dialog does.
   Order Build(char letter, std::int16_t start) {

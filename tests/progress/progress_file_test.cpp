@@ -126,7 +126,7 @@ TEST_F(ProgressTest, LongNameIsStoredAsItsFirst31BytesAndFoundAgain) {
   };
   for (const char* path : sameStart) {
     SCOPED_TRACE(path);
-    clock_ += 60;
+    SetClock(Clock() + 60);
     EXPECT_EQ(Run(path), 6);
     EXPECT_EQ(FileBytes().substr(192, 2), B({0x00, 0x01}));  // still one entry
   }
@@ -248,7 +248,7 @@ TEST_F(ProgressTest, SaveStartNumberWithoutAnEntryWritesNothing) {
 TEST_F(ProgressTest, StartNumberSurvivesIntoTheNextRun) {
   EXPECT_EQ(Run("/x/fkatuyou.txt"), 1);
   SaveStartNumber(11);
-  clock_ += 3600;
+  SetClock(Clock() + 3600);
   EXPECT_EQ(Run("/x/fkatuyou.txt"), 11);
   SaveStartNumber(-1);
   EXPECT_EQ(Run("/x/fkatuyou.txt"), -1);  // 0xFFFF reads back as itself, not as a failure
@@ -270,16 +270,16 @@ TEST_F(ProgressTest, FileNameFromTheLoginName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
-    login_ = c.login;
+    SetLogin(c.login);
     EXPECT_EQ(drilva::ProgressFileName(), c.fileName);
   }
 }
 
 TEST_F(ProgressTest, FileLiesUnderTheStemOfTheLoginName) {
-  login_ = "abcdefghijkl";
+  SetLogin("abcdefghijkl");
   EXPECT_EQ(Run("/x/fkatuyou.txt"), 1);
   EXPECT_EQ(testsupport::ReadFileBytes(FilePath("abcdefgh.qri")).size(), 2304u);
-  login_ = "";
+  SetLogin("");
   EXPECT_EQ(Run("/x/fkatuyou.txt"), 1);
   EXPECT_EQ(testsupport::ReadFileBytes(FilePath("quimbo.qri")).size(), 2304u);
 }

@@ -195,7 +195,7 @@ TEST_F(ProgressTest, AFullDiskIsNamedWhenTheFileCannotBeMadeAndSpareWhenItExists
   }
   // A file made before the disk filled up is written in place: nothing is lost.
   testsupport::SmallTmpfs disk(temp().File("data2"), 16);
-  directory_ = disk.path();
+  UseDirectory(disk.path());
   ASSERT_EQ(Run("/t/fkatuyou.txt"), 1);
   ASSERT_TRUE(disk.Fill());
   EXPECT_EQ(Run("/t/ikatuyou.txt"), 1);

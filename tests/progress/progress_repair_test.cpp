@@ -138,13 +138,13 @@ TEST_F(ProgressTest, WritesWhileAnotherCopyHoldsTheFileAreDroppedSilently) {
 }
 
 TEST_F(ProgressTest, LookupFailsWhenTheFileHasNoPlace) {
-  directory_.clear();
+  UseDirectory("");
   EXPECT_EQ(Run("/x/fkatuyou.txt"), kProgressLookupFailed);
   EXPECT_FALSE(drilva::ProgressFailureReason().empty());
 
   // A regular file where the directory's parent should be.
   const std::string blocker = temp().Write("data", "not a directory");
-  directory_ = temp().File("data/drilva");
+  UseDirectory(temp().File("data/drilva"));
   EXPECT_EQ(Run("/x/fkatuyou.txt"), kProgressLookupFailed);
   EXPECT_EQ(testsupport::ReadFileBytes(blocker), "not a directory");
   EXPECT_EQ(g_startFieldOffset, 0);

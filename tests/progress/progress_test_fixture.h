@@ -115,12 +115,8 @@ class ProgressTest : public testsupport::HeadlessTest {
     hadTz_ = tz != nullptr;
     if (tz) savedTz_ = tz;
     UseTimeZone("UTC0");
-    directory_ = temp().File("data/drilva");
-    platform::Seams seams;
-    seams.currentTime = [this] { return clock_; };
-    seams.loginName = [this] { return login_; };
-    seams.progressDirectory = [this] { return directory_; };
-    platform::SetSeams(seams);
+    SetClock(kClock);
+    UseDirectory(temp().File("data/drilva"));
     drilva::ResetProgressState();
   }
 
@@ -133,6 +129,12 @@ class ProgressTest : public testsupport::HeadlessTest {
       unsetenv("TZ");
     tzset();
     HeadlessTest::TearDown();
+  }
+
+  // The progress directory the program sees from now on.
+  void UseDirectory(std::string path) {
+    directory_ = path;
+    SetProgressDirectory(std::move(path));
   }
 
   static void UseTimeZone(const char* tz) {
@@ -157,8 +159,6 @@ class ProgressTest : public testsupport::HeadlessTest {
     testsupport::WriteFileBytes(FilePath(), bytes);
   }
 
-  std::time_t clock_ = kClock;
-  std::string login_ = "learner";
   std::string directory_;
 
  private:

@@ -33,7 +33,7 @@ TEST_F(ProgressTest, TimeStampFollowsTheLocalOffset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
     UseTimeZone(c.tz);
-    clock_ = c.clock;
+    SetClock(c.clock);
     EXPECT_EQ(drilva::LocalOffsetMinutes(), c.minutes);
     EXPECT_EQ(drilva::CheckLocalOffset(), c.passes);
     EXPECT_EQ(drilva::ProgressTimeStamp(), c.stamp);

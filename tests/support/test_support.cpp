@@ -90,10 +90,11 @@ void HeadlessTest::SetUp() {
   platform::Seams seams;
   auto clock = clock_;
   auto login = login_;
-  std::string progressDir = temp_->File("progress");
+  progressDirectory_ = std::make_shared<std::string>(temp_->File("progress"));
+  auto progressDirectory = progressDirectory_;
   seams.currentTime = [clock] { return *clock; };
   seams.loginName = [login] { return *login; };
-  seams.progressDirectory = [progressDir] { return progressDir; };
+  seams.progressDirectory = [progressDirectory] { return *progressDirectory; };
   platform::SetSeams(seams);
   platform::SetApplicationName("drilva");
 }

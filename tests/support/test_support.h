@@ -54,14 +54,19 @@ class HeadlessTest : public ::testing::Test {
 
   platform::headless::HeadlessBackend& backend() { return *backend_; }
   const TempDir& temp() const { return *temp_; }
+  // The seams of the platform layer: the clock, the login name and the progress
+  // directory the program sees (1 800 000 000, "learner", a temporary directory).
   void SetClock(std::time_t t) { *clock_ = t; }
+  std::time_t Clock() const { return *clock_; }
   void SetLogin(std::string name) { *login_ = std::move(name); }
+  void SetProgressDirectory(std::string path) { *progressDirectory_ = std::move(path); }
 
  private:
   std::unique_ptr<platform::headless::HeadlessBackend> backend_;
   std::unique_ptr<TempDir> temp_;
   std::shared_ptr<std::time_t> clock_;
   std::shared_ptr<std::string> login_;
+  std::shared_ptr<std::string> progressDirectory_;
 };
 
 // One visible row of a terminal-like window: the text items at row r of a grid
