@@ -63,13 +63,7 @@ std::string Shown(std::string_view bytes, bool cyrillic) {
          platform::BytesToUtf8(text.substr(at), Charset::ShiftJis);
 }
 
-// A path as UTF-8: as it is when it is UTF-8, else with its bad bytes replaced.
-std::string PathForDisplay(std::string_view path) {
-  if (platform::IsValidUtf8(path)) return std::string(path);
-  std::string out;
-  for (std::size_t pos = 0; pos < path.size();) platform::AppendUtf8(out, platform::DecodeUtf8(path, pos));
-  return out;
-}
+using platform::PathForDisplay;
 
 std::string Quoted(std::string_view bytes, bool cyrillic) { return "\"" + Shown(bytes, cyrillic) + "\""; }
 
@@ -197,7 +191,7 @@ class Checker {
     FreeConjugationTable();
     if (!LoadConjugationTable(path_.c_str())) {
       const std::string& reason = LoadFailureReason();
-      errors_.push_back(reason.empty() ? "活用表 [ " + PathForDisplay(path_) + " ] が見つかりません" : reason);
+      errors_.push_back(reason.empty() ? res::FormatString(res::kIdsTableNotFound, {PathForDisplay(path_)}) : reason);
     } else {
       ReportTable();
     }
