@@ -29,13 +29,14 @@ ensure_packages() {
 # the learning record (SQLite), the event sounds (libcanberra with its PulseAudio
 # backend, the freedesktop sound theme and GIO for the desktop's sound settings),
 # the text-terminal backend (ncursesw), the tables' hashes in the record (nettle)
-# and the tables made from a conjugator (verbiste, with its data); rsvg-convert draws the
+# and the tables made from a conjugator (verbiste, with its data, and the libxml2
+# headers its build flags name); rsvg-convert draws the
 # package's PNG icons.
 DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
   qt6-base-dev-tools libgl-dev fonts-ipafont-gothic libsqlite3-dev libcanberra-dev
   libcanberra-pulse sound-theme-freedesktop libglib2.0-dev libncurses-dev
   nettle-dev
-  libverbiste-dev verbiste librsvg2-bin)
+  libverbiste-dev libxml2-dev verbiste librsvg2-bin)
 # What the tests need on top of that: the X server and its tools, clang for the
 # sanitizer and fuzz builds, a private sound server with its recorder and sox
 # (and the desktop's sound settings schema),
