@@ -22,10 +22,6 @@ char g_orderLetter = 0;  // the order chosen last; 0 until a button is pressed (
 namespace {
 
 constexpr std::size_t kTitleBytes = 31;  // the title's Shift_JIS form, terminator excluded
-constexpr int kTerminalLeft = 20;
-constexpr int kTerminalTop = 40;
-constexpr int kTerminalRight = 320;
-constexpr int kTerminalBottom = 340;
 
 // The Shift_JIS form of a file name: a UTF-8 name converted, any other taken as it
 // is when it reads as Shift_JIS text (so that the suffix never shows broken bytes).
@@ -166,8 +162,8 @@ void CStartDialog::OnOK() {
   if (BuildOrder(g_lessonOrder.data(), kLessonVerbs, g_orderLetter, m_startNumber) != 1) return;
   if (!g_terminal) {
     g_terminal = new CTerminalWnd;
-    g_terminal->CreateTerminal(m_title.c_str(), kTerminalLeft, kTerminalTop, kTerminalRight,
-                               kTerminalBottom);
+    g_terminal->CreateTerminal(m_title.c_str(), kTerminalCreateRect.left, kTerminalCreateRect.top,
+                               kTerminalCreateRect.right, kTerminalCreateRect.bottom);
   }
   Show(false);
   if (LearningRecord* record = CurrentLearningRecord())
@@ -216,8 +212,8 @@ void CStartDialog::OnReview() {
   g_lessonOrder[i] = -1;
   if (!g_terminal) {
     g_terminal = new CTerminalWnd;
-    g_terminal->CreateTerminal(m_title.c_str(), kTerminalLeft, kTerminalTop, kTerminalRight,
-                               kTerminalBottom);
+    g_terminal->CreateTerminal(m_title.c_str(), kTerminalCreateRect.left, kTerminalCreateRect.top,
+                               kTerminalCreateRect.right, kTerminalCreateRect.bottom);
   }
   Show(false);
   record->Recorder().LessonBegins(m_startNumber, LessonOrderKind::Review);

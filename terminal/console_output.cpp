@@ -10,12 +10,6 @@
 namespace drilva {
 namespace {
 
-// The rectangle a terminal is created with; CreateTerminal grows it to fit.
-constexpr int kDefaultLeft = 20;
-constexpr int kDefaultTop = 40;
-constexpr int kDefaultRight = 320;
-constexpr int kDefaultBottom = 340;
-
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
 
@@ -40,7 +34,8 @@ std::size_t PutPairs(const char* text) {
 void TerminalWrite(const char* text, int lineEnd) {
   if (!g_terminal) {
     g_terminal = new CTerminalWnd();
-    g_terminal->CreateTerminal(nullptr, kDefaultLeft, kDefaultTop, kDefaultRight, kDefaultBottom);
+    const platform::Rect& r = kTerminalCreateRect;
+    g_terminal->CreateTerminal(nullptr, r.left, r.top, r.right, r.bottom);
   }
   if (text && text[0] != '\0') g_terminal->DrawDefaultText(text);
   if (lineEnd == 1) g_terminal->NewLine();

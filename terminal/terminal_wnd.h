@@ -16,6 +16,10 @@ constexpr int kScreenColumns = 40;  // cells per row
 constexpr int kLeftMargin = 5;      // pixels left of column 0
 constexpr int kTopMargin = 12;      // pixels above row 0
 
+// The rectangle a terminal window is created with; CreateTerminal grows it to
+// fit the grid.
+constexpr platform::Rect kTerminalCreateRect{20, 40, 320, 340};
+
 class CTerminalWnd : public platform::Window {
  public:
   CTerminalWnd();
