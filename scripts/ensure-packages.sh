@@ -40,10 +40,11 @@ DRILVA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev
 # What the tests need on top of that: the X server and its tools, clang for the
 # sanitizer and fuzz builds, a private sound server with its recorder and sox
 # (and the desktop's sound settings schema),
-# tmux for the text terminal, the Debian packaging tools and lintian, shellcheck.
+# tmux for the text terminal, the Debian packaging tools and lintian, shellcheck,
+# python3 for the visible-bell watcher.
 DRILVA_TEST_PACKAGES=(libgtest-dev googletest xvfb xauth xdotool x11-utils clang
   libclang-rt-14-dev pulseaudio pulseaudio-utils sox gsettings-desktop-schemas tmux dpkg-dev fakeroot file
-  lintian shellcheck)
+  lintian shellcheck python3)
 # What the benchmarks need on top of the build.
 DRILVA_BENCH_PACKAGES=(libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev xvfb
   xdotool x11-utils pulseaudio pulseaudio-utils sox tmux)
