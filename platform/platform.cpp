@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/key_message.h"
 
 namespace platform {
 namespace {
@@ -59,12 +60,8 @@ void WaitMessage() {
 void TranslateMessage(const Message& message) {
   if (message.type != MessageType::KeyDown) return;
   for (int i = 0; i < message.textLength && i < 2; ++i) {
-    Message ch;
-    ch.window = message.window;
-    ch.type = MessageType::Char;
-    ch.code = message.text[i];
     // Characters go ahead of anything queued later, as the key's own result.
-    g_queue.push_front(ch);
+    g_queue.push_front(CharMessage(message.window, message.text[i]));
   }
   // push_front reversed a two-byte character: restore lead-then-trail order.
   if (message.textLength == 2) std::swap(g_queue[0], g_queue[1]);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/encoding.h"
+#include "platform/key_message.h"
 
 namespace platform::headless {
 namespace {
@@ -85,17 +86,6 @@ std::unordered_map<std::uint32_t, std::string>& GlyphTexts() {
   return texts;
 }
 
-Message KeyMessage(MessageType type, std::uint32_t code, std::string_view bytes) {
-  Message m;
-  m.type = type;
-  m.code = code;
-  if (type == MessageType::KeyDown) {
-    m.textLength = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), 2));
-    for (std::size_t i = 0; i < m.textLength; ++i) m.text[i] = static_cast<std::uint8_t>(bytes[i]);
-  }
-  return m;
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend() = default;
@@ -119,8 +109,8 @@ std::uint32_t HeadlessBackend::KeyCodeFor(std::uint8_t byte) {
 
 void HeadlessBackend::Key(std::uint32_t keyCode, std::string_view bytes) {
   Action a;
-  a.messages.push_back(KeyMessage(MessageType::KeyDown, keyCode, bytes));
-  a.messages.push_back(KeyMessage(MessageType::KeyUp, keyCode, {}));
+  a.messages.push_back(KeyDownMessage(kNoWindow, keyCode, bytes));
+  a.messages.push_back(KeyUpMessage(kNoWindow, keyCode));
   script_.push_back(std::move(a));
 }
 
@@ -142,8 +132,8 @@ void HeadlessBackend::TypeAhead(std::string_view bytes) {
   Action a;
   for (char c : bytes) {
     std::uint32_t code = KeyCodeFor(static_cast<std::uint8_t>(c));
-    a.messages.push_back(KeyMessage(MessageType::KeyDown, code, std::string_view(&c, 1)));
-    a.messages.push_back(KeyMessage(MessageType::KeyUp, code, {}));
+    a.messages.push_back(KeyDownMessage(kNoWindow, code, std::string_view(&c, 1)));
+    a.messages.push_back(KeyUpMessage(kNoWindow, code));
   }
   script_.push_back(std::move(a));
 }

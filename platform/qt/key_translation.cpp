@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "platform/encoding.h"
+#include "platform/key_message.h"
 
 namespace platform::qt {
 namespace {
@@ -16,16 +17,6 @@ constexpr ControlKey kControlKeys[] = {
     {Qt::Key_Return, '\r'}, {Qt::Key_Enter, '\r'},   {Qt::Key_Backspace, '\b'},
     {Qt::Key_Escape, 0x1B}, {Qt::Key_Tab, '\t'},     {Qt::Key_Backtab, '\t'},
 };
-
-Message KeyDown(WindowId window, std::uint32_t code, const std::string& bytes) {
-  Message m;
-  m.window = window;
-  m.type = MessageType::KeyDown;
-  m.code = code;
-  m.textLength = static_cast<std::uint8_t>(bytes.size() > 2 ? 2 : bytes.size());
-  for (std::size_t i = 0; i < m.textLength; ++i) m.text[i] = static_cast<std::uint8_t>(bytes[i]);
-  return m;
-}
 
 // Each character of a text as the bytes it types; characters without a form are left out.
 std::vector<std::string> CharsOf(const QString& text) {
@@ -81,25 +72,23 @@ std::vector<Message> KeyPressMessages(WindowId window, int qtKey,
                                       Qt::KeyboardModifiers modifiers, const QString& text) {
   std::vector<std::string> chars = KeyPressChars(qtKey, modifiers, text);
   std::vector<Message> messages;
-  messages.push_back(KeyDown(window, KeyCodeFor(qtKey), chars.empty() ? std::string() : chars[0]));
+  messages.push_back(
+      KeyDownMessage(window, KeyCodeFor(qtKey), chars.empty() ? std::string() : chars[0]));
   for (std::size_t i = 1; i < chars.size(); ++i)
-    messages.push_back(KeyDown(window, kKeyOther, chars[i]));
+    messages.push_back(KeyDownMessage(window, kKeyOther, chars[i]));
   return messages;
 }
 
 std::vector<Message> KeyReleaseMessages(WindowId window, int qtKey, bool autoRepeat) {
   // A held key repeats as further key-downs only, as the program expects.
   if (autoRepeat) return {};
-  Message m;
-  m.window = window;
-  m.type = MessageType::KeyUp;
-  m.code = KeyCodeFor(qtKey);
-  return {m};
+  return {KeyUpMessage(window, KeyCodeFor(qtKey))};
 }
 
 std::vector<Message> CommitMessages(WindowId window, const QString& commit) {
   std::vector<Message> messages;
-  for (const std::string& bytes : CharsOf(commit)) messages.push_back(KeyDown(window, kKeyOther, bytes));
+  for (const std::string& bytes : CharsOf(commit))
+    messages.push_back(KeyDownMessage(window, kKeyOther, bytes));
   return messages;
 }
 

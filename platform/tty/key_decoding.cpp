@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "platform/key_message.h"
 
 namespace platform::tty {
 namespace {
@@ -12,18 +13,6 @@ namespace {
 constexpr char32_t kBackspaceChar = 0x08;
 constexpr char32_t kDeleteChar = 0x7F;  // what most terminals send for Backspace
 constexpr char32_t kEscapeChar = 0x1B;
-
-Message KeyMessage(WindowId window, MessageType type, std::uint32_t code, const std::string& text) {
-  Message m;
-  m.window = window;
-  m.type = type;
-  m.code = code;
-  if (type == MessageType::KeyDown) {
-    m.textLength = static_cast<std::uint8_t>(text.size() > 2 ? 2 : text.size());
-    for (std::size_t i = 0; i < m.textLength; ++i) m.text[i] = static_cast<std::uint8_t>(text[i]);
-  }
-  return m;
-}
 
 // The layer's code of a key given by ncurses; kKeyOther for one without a code here.
 std::uint32_t CodeOfKey(std::uint32_t key) {
@@ -87,8 +76,7 @@ std::vector<Message> WindowKeyMessages(WindowId window, const TerminalKey& key) 
   }
   // Alt combinations are commands, not typing.
   if (key.alt) text.clear();
-  return {KeyMessage(window, MessageType::KeyDown, code, text),
-          KeyMessage(window, MessageType::KeyUp, code, {})};
+  return {KeyDownMessage(window, code, text), KeyUpMessage(window, code)};
 }
 
 FormKey DecodeFormKey(const TerminalKey& key) {
