@@ -21,6 +21,26 @@ bool Overlaps(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// A click on an automatic radio button checks it and clears the others of its
+// group: the run of radio buttons around it, bounded by a group start.
+// A click on any other control changes no check.
+void ClickRadioButton(std::vector<ControlState>& controls, int controlId) {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].control.id != controlId ||
+        controls[i].control.kind != ControlKind::RadioButton)
+      continue;
+    std::size_t first = i;
+    while (first > 0 && !(controls[first].control.flags & kGroupStart) &&
+           controls[first - 1].control.kind == ControlKind::RadioButton)
+      --first;
+    for (std::size_t j = first;
+         j < controls.size() && controls[j].control.kind == ControlKind::RadioButton; ++j) {
+      if (j > first && (controls[j].control.flags & kGroupStart)) break;
+      controls[j].checked = (j == i);
+    }
+  }
+}
+
 Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
 
 // Calls visit(key) for every tile that a non-empty box meets.
@@ -264,21 +284,7 @@ void HeadlessBackend::PlayNextAction() {
       WindowId dialog = TopDialog();
       WindowState* s = StateOf(dialog);
       if (!s) break;
-      // An automatic radio button checks itself and clears the others of its group.
-      auto& cs = s->controls;
-      for (std::size_t i = 0; i < cs.size(); ++i) {
-        if (cs[i].control.id != a.controlId || cs[i].control.kind != ControlKind::RadioButton)
-          continue;
-        std::size_t first = i;
-        while (first > 0 && !(cs[first].control.flags & kGroupStart) &&
-               cs[first - 1].control.kind == ControlKind::RadioButton)
-          --first;
-        for (std::size_t j = first; j < cs.size() && cs[j].control.kind == ControlKind::RadioButton;
-             ++j) {
-          if (j > first && (cs[j].control.flags & kGroupStart)) break;
-          cs[j].checked = (j == i);
-        }
-      }
+      ClickRadioButton(s->controls, a.controlId);
       post(dialog, MessageType::Command, static_cast<std::uint32_t>(a.controlId), kClicked);
       break;
     }

@@ -164,3 +164,64 @@ TEST_F(PlatformTest, ProgramsOwnExchangeSendsNoChangeNotification) {
   d.DoModal();
   EXPECT_EQ(d.changes, 0);
 }
+
+namespace {
+
+// Two radio groups: A B, a label, then C on its own (the label ends A's run),
+// and D E, which starts a group of its own.
+enum RadioId { kA = 10, kB, kC, kD, kE };
+
+platform::DialogTemplate RadioTemplate() {
+  using platform::ControlKind;
+  platform::DialogTemplate t;
+  t.caption = "radios";
+  t.width = 100;
+  t.height = 100;
+  auto add = [&](int id, ControlKind kind, std::uint32_t flags) {
+    platform::ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.text = "x";
+    c.flags = flags;
+    t.controls.push_back(c);
+  };
+  add(kA, ControlKind::RadioButton, platform::kGroupStart);
+  add(kB, ControlKind::RadioButton, 0);
+  add(-1, ControlKind::Label, 0);
+  add(kC, ControlKind::RadioButton, 0);
+  add(kD, ControlKind::RadioButton, platform::kGroupStart);
+  add(kE, ControlKind::RadioButton, 0);
+  add(platform::kIdCancel, ControlKind::PushButton, 0);
+  return t;
+}
+
+}  // namespace
+
+TEST_F(PlatformTest, ARadioClickChecksItAndClearsOnlyItsOwnGroup) {
+  struct Case {
+    std::vector<int> clicks;
+    std::vector<int> checked;  // after the clicks, in id order
+  };
+  const Case cases[] = {
+      {{kB}, {kB}},
+      {{kB, kA}, {kA}},
+      {{kB, kC}, {kB, kC}},  // a non-radio control ends the run
+      {{kC, kD}, {kC, kD}},  // a group start begins a new run, seen from either side
+      {{kD, kC}, {kC, kD}},
+      {{kE, kD}, {kD}},
+      {{kA, kE, kA}, {kA, kE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.clicks));
+    platform::Dialog d(RadioTemplate());
+    for (int id : c.clicks) backend().ClickButton(id);
+    std::vector<int> checked;
+    backend().Call([&] {
+      for (int id : {kA, kB, kC, kD, kE})
+        if (d.IsButtonChecked(id)) checked.push_back(id);
+    });
+    backend().DialogEscape();
+    d.DoModal();
+    EXPECT_EQ(checked, c.checked);
+  }
+}
