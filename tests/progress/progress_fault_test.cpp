@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "progress/progress_file.h"
+#include "tests/progress/fault_injecting_io.h"
 #include "tests/progress/progress_test_fixture.h"
 
 namespace progresstest {
@@ -25,87 +26,8 @@ using drilva::g_entryOffset;
 using drilva::g_startFieldOffset;
 using drilva::kProgressLookupFailed;
 
-enum class Op { Open, Lock, Read, Seek, Write, Close };
-enum class Mode {
-  Once,        // the nth call fails, later ones work
-  FromThenOn,  // the nth call and every later one fail
-  Torn,        // the nth write stores half its bytes; the next write fails (a full disk)
-};
-
-const char* OpName(Op op) {
-  static const char* const kNames[] = {"open", "lock", "read", "seek", "write", "close"};
-  return kNames[static_cast<int>(op)];
-}
-const char* ModeName(Mode mode) {
-  static const char* const kNames[] = {"once", "from then on", "torn"};
-  return kNames[static_cast<int>(mode)];
-}
-
-// The system's calls, with one kind failing from its nth call, and a record of
-// where every write was aimed.
-class FaultyIo : public drilva::ProgressIo {
- public:
-  FaultyIo(Op op, int nth, Mode mode) : op_(op), nth_(nth), mode_(mode) {}
-
-  int Open(const char* path, int flags, mode_t mode) override {
-    if (Fails(Op::Open)) return -1;
-    const int fd = ProgressIo::Open(path, flags, mode);
-    if (fd >= 0) position_[fd] = 0;
-    return fd;
-  }
-  int Lock(int fd) override { return Fails(Op::Lock) ? -1 : ProgressIo::Lock(fd); }
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
-    return Fails(Op::Read) ? -1 : ProgressIo::Read(fd, buffer, size);
-  }
-  off_t Seek(int fd, off_t offset) override {
-    if (Fails(Op::Seek)) return -1;
-    const off_t at = ProgressIo::Seek(fd, offset);
-    if (at >= 0) position_[fd] = at;
-    return at;
-  }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
-    aimed_.emplace_back(position_[fd], size);
-    if (diskFull_) return Error(ENOSPC);
-    std::size_t length = size;
-    if (Fails(Op::Write)) {
-      if (mode_ != Mode::Torn || size < 2) return -1;
-      length = size / 2;
-      diskFull_ = true;
-    }
-    const ssize_t written = ProgressIo::Write(fd, buffer, length);
-    if (written > 0) position_[fd] += written;
-    return written;
-  }
-  int Close(int fd) override {
-    const int result = ProgressIo::Close(fd);  // closed for real either way
-    return Fails(Op::Close) ? -1 : result;
-  }
-
-  int Calls(Op op) const { return calls_[static_cast<int>(op)]; }
-  // The file range [first, first + second) of every write attempted.
-  const std::vector<std::pair<off_t, std::size_t>>& Aimed() const { return aimed_; }
-
- private:
-  static int Error(int error) {
-    errno = error;
-    return -1;
-  }
-  bool Fails(Op op) {
-    const int call = ++calls_[static_cast<int>(op)];
-    if (op != op_ || nth_ == 0) return false;
-    const bool fails = mode_ == Mode::FromThenOn ? call >= nth_ : call == nth_;
-    if (fails) errno = EIO;
-    return fails;
-  }
-
-  Op op_;
-  int nth_;  // 0: nothing fails
-  Mode mode_;
-  bool diskFull_ = false;
-  int calls_[6] = {};
-  std::map<int, off_t> position_;
-  std::vector<std::pair<off_t, std::size_t>> aimed_;
-};
+using Op = FaultInjectingIo::Call;
+using Mode = FaultInjectingIo::Mode;
 
 struct Scenario {
   const char* what;
@@ -217,7 +139,7 @@ class ProgressFaultTest : public ProgressTest {
 // Every byte is as before or as the rules make it (or make it on the way), and
 // changed only where a write was aimed.
 void ExpectSoundBytes(const Scenario& s, const std::string& after, bool exists,
-                      const FaultyIo& io) {
+                      const FaultInjectingIo& io) {
   if (!s.fileBefore) {
     // A failed creation leaves no file, or the part of it written before the failure.
     if (!exists) return;
@@ -243,7 +165,7 @@ TEST_F(ProgressFaultTest, EveryFailedCallLeavesASoundFile) {
   for (const Scenario& s : Scenarios()) {
     // How often a start calls each kind when nothing fails bounds the sweep.
     Arrange(s);
-    FaultyIo counter(Op::Open, 0, Mode::Once);
+    FaultInjectingIo counter(Op::Open, 0, Mode::Once);
     ASSERT_EQ(Act(s, counter), s.expectedStart) << s.what;
     ASSERT_TRUE(SameBytes(FileBytes(), s.expected)) << s.what;
 
@@ -251,10 +173,10 @@ TEST_F(ProgressFaultTest, EveryFailedCallLeavesASoundFile) {
       for (Mode mode : {Mode::Once, Mode::FromThenOn, Mode::Torn}) {
         if (mode == Mode::Torn && op != Op::Write) continue;
         for (int nth = 1; nth <= counter.Calls(op) + 1; ++nth) {
-          SCOPED_TRACE(std::string(s.what) + ": " + OpName(op) + " " + std::to_string(nth) +
-                       " fails " + ModeName(mode));
+          SCOPED_TRACE(std::string(s.what) + ": " + FaultInjectingIo::CallName(op) + " " + std::to_string(nth) +
+                       " fails " + FaultInjectingIo::ModeName(mode));
           Arrange(s);
-          FaultyIo io(op, nth, mode);
+          FaultInjectingIo io(op, nth, mode);
           const int start = Act(s, io);
 
           // The lookup fails only when no file could be made; otherwise it gives the

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "progress/progress_file.h"
+#include "tests/progress/fault_injecting_io.h"
 #include "tests/progress/progress_test_fixture.h"
 
 namespace progresstest {
@@ -275,43 +276,8 @@ TEST_F(ProgressTest, StoredNumbersAreToldApartFromTheFailure) {
   }
 }
 
-// Fails the nth call of one kind; every other call goes to the system.
-class FailingIo : public drilva::ProgressIo {
- public:
-  enum class Call { Open, Lock, Read, Seek, Write, Close };
-  FailingIo(Call call, int nth) : call_(call), nth_(nth) {}
-
-  int Open(const char* path, int flags, mode_t mode) override {
-    return Fails(Call::Open) ? -1 : ProgressIo::Open(path, flags, mode);
-  }
-  int Lock(int fd) override { return Fails(Call::Lock) ? -1 : ProgressIo::Lock(fd); }
-  ssize_t Read(int fd, void* buffer, std::size_t size) override {
-    return Fails(Call::Read) ? -1 : ProgressIo::Read(fd, buffer, size);
-  }
-  off_t Seek(int fd, off_t offset) override {
-    return Fails(Call::Seek) ? -1 : ProgressIo::Seek(fd, offset);
-  }
-  ssize_t Write(int fd, const void* buffer, std::size_t size) override {
-    return Fails(Call::Write) ? -1 : ProgressIo::Write(fd, buffer, size);
-  }
-  int Close(int fd) override {
-    const int result = ProgressIo::Close(fd);
-    return Fails(Call::Close) ? -1 : result;
-  }
-
- private:
-  bool Fails(Call call) {
-    if (call != call_ || ++seen_ != nth_) return false;
-    errno = EIO;
-    return true;
-  }
-  Call call_;
-  int nth_;
-  int seen_ = 0;
-};
-
 TEST_F(ProgressTest, InjectedFailures) {
-  using Call = FailingIo::Call;
+  using Call = FaultInjectingIo::Call;
   std::string created(2304, '\0');  // the file as the creation writes it
   Put(created, 0, B({0x09, 0x00, 0x01, 0x80}));
   Put(created, 192, B({0x00, 0x01}));
@@ -346,7 +312,7 @@ TEST_F(ProgressTest, InjectedFailures) {
     unlink(FilePath().c_str());
     if (c.existing) PlaceFile(untouched);
     const std::size_t boxes = backend().MessageBoxes().size();
-    FailingIo io(c.call, c.nth);
+    FaultInjectingIo io(c.call, c.nth);
     drilva::SetProgressIoForTesting(&io);
     EXPECT_EQ(Run("/x/ikatuyou.txt"), c.expected);
     drilva::SetProgressIoForTesting(nullptr);
