@@ -164,6 +164,24 @@ pass_first_french_lesson() {
   back_to_dialog "$dialog"
 }
 
+# A scenario's own starting point in its empty XDG_DATA_HOME: a first run passes
+# the French table's first lesson and ends, leaving a progress file whose one
+# entry, fkatuyou.txt, keeps start number 6. DIALOG_TITLE is left the French one.
+progress_after_first_french_lesson() {
+  local file=$1 dialog
+  DIALOG_TITLE="フランス語"
+  launch "$FRENCH"
+  wait_window "the start dialog" "$DIALOG_TITLE"
+  dialog=$WIN
+  pass_first_french_lesson "$dialog"
+  focus "$dialog"
+  press Escape
+  wait_exit "Esc in the start dialog"
+  expect_status 0
+  expect_entry_count "$file" 1
+  expect_progress_entry "$file" 0 fkatuyou.txt 6
+}
+
 scenario_start_advances() {
   export XDG_DATA_HOME=$WORK/data-learner
   DIALOG_TITLE="フランス語"
@@ -216,15 +234,7 @@ scenario_quit_keeps_file() {
   export XDG_DATA_HOME=$WORK/data-quit
   DIALOG_TITLE="フランス語"
   local file=$XDG_DATA_HOME/drilva/$QRI_NAME
-  # Its own starting point: a first run passes the first lesson, the file keeps 6.
-  launch "$FRENCH"
-  wait_window "the start dialog" "$DIALOG_TITLE"
-  local first_dialog=$WIN
-  pass_first_french_lesson "$first_dialog"
-  focus "$first_dialog"
-  press Escape
-  wait_exit "Esc in the start dialog"
-  expect_progress_entry "$file" 0 fkatuyou.txt 6
+  progress_after_first_french_lesson "$file"
   cp "$file" "$WORK/$SCENARIO.before.qri"
   launch "$FRENCH"
   wait_window "the start dialog" "$DIALOG_TITLE"
@@ -287,12 +297,12 @@ scenario_quit_keeps_file() {
 # A Russian lesson typed on the JIS Russian layout keys, one verb tried
 # again with real Cyrillic letters, "?", a wrong letter, backspace, wildcards.
 scenario_russian_lesson() {
-  export XDG_DATA_HOME=$WORK/data-learner
-  DIALOG_TITLE="ロシア語"
-  local file=$XDG_DATA_HOME/drilva/$QRI_NAME count
-  [ -f "$file" ] || fail "needs the progress file of the scenarios before it"
+  export XDG_DATA_HOME=$WORK/data-russian
+  local file=$XDG_DATA_HOME/drilva/$QRI_NAME
+  # Its own starting point: a file whose one entry is the French table's.
+  progress_after_first_french_lesson "$file"
   cp "$file" "$WORK/$SCENARIO.before.qri"
-  count=$(u16_at "$file" 192)
+  DIALOG_TITLE="ロシア語"
   launch "$RUSSIAN"
   wait_window "the start dialog" "$DIALOG_TITLE"
   local dialog=$WIN
@@ -347,10 +357,12 @@ scenario_russian_lesson() {
   } | expected
   expect_stdout "$WORK/$SCENARIO.expected"
 
-  # A new entry after the French one; 78 leaves its start number at 1.
-  local entry=$((256 + 64 * count))
-  expect_entry_count "$file" $((count + 1))
-  expect_progress_entry "$file" "$count" rkatuyou.txt 1
+  # A new entry after the French one, which keeps its 6; 78 leaves the new
+  # entry's start number at 1.
+  local entry=$((256 + 64))
+  expect_entry_count "$file" 2
+  expect_progress_entry "$file" 0 fkatuyou.txt 6
+  expect_progress_entry "$file" 1 rkatuyou.txt 1
   expect_same_except "$WORK/$SCENARIO.before.qri" "$file" 14-19 192-193 "$entry-$((entry + 63))"
 }
 
