@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -77,6 +79,18 @@ bool Exec(sqlite3* db, const char* sql, std::string& error, int* code = nullptr)
   error = message ? message : sqlite3_errstr(rc);
   sqlite3_free(message);
   return false;
+}
+
+// Switching a new record to WAL needs the file to itself, and SQLite reports a
+// second copy's lock at once there instead of calling the busy handler: two
+// copies that open a new record together wait for each other here instead.
+bool SwitchToWal(sqlite3* db, std::string& error, int& code) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (!Exec(db, "PRAGMA journal_mode = WAL", error, &code)) {
+    if ((code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // Each step brings the schema from version i to i + 1; a new database goes
@@ -280,7 +294,7 @@ bool HistoryStore::OpenOnce(bool& damaged) {
     // In WAL mode NORMAL syncs at checkpoints, not at every commit: a lesson's end
     // does not wait for the disk, and a crash of the program loses nothing; only
     // the last lessons before a power failure can be lost, never the file's sense.
-    if (!Exec(db_, "PRAGMA journal_mode = WAL", error, &code) ||
+    if (!SwitchToWal(db_, error, code) ||
         !Exec(db_, "PRAGMA synchronous = NORMAL", error, &code) ||
         !Exec(db_, "PRAGMA foreign_keys = ON", error, &code) ||
         !Migrate(db_, kSchemaVersion, error)) {

@@ -189,21 +189,27 @@ TEST(HistoryStore, TwoConnectionsWriteAtOnce) {
   TempDir temp;
   const std::string path = temp.File("history.sqlite3");
   constexpr int kEach = 40;
-  auto writer = [&](int base, int& failures) {
+  auto writer = [&](int base, int& failures, std::string& error) {
     HistoryStore store;
     if (!store.Open(path)) {
       failures = kEach;
+      error = store.LastError();
       return;
     }
-    for (int i = 0; i < kEach; ++i) failures += !store.AddLesson(MakeLesson(base + i, 90));
+    for (int i = 0; i < kEach; ++i) {
+      if (store.AddLesson(MakeLesson(base + i, 90))) continue;
+      ++failures;
+      error = store.LastError();
+    }
   };
   int failuresA = 0, failuresB = 0;
-  std::thread a(writer, 10000, std::ref(failuresA));
-  std::thread b(writer, 20000, std::ref(failuresB));
+  std::string errorA, errorB;
+  std::thread a(writer, 10000, std::ref(failuresA), std::ref(errorA));
+  std::thread b(writer, 20000, std::ref(failuresB), std::ref(errorB));
   a.join();
   b.join();
-  EXPECT_EQ(failuresA, 0);
-  EXPECT_EQ(failuresB, 0);
+  EXPECT_EQ(failuresA, 0) << errorA;
+  EXPECT_EQ(failuresB, 0) << errorB;
   EXPECT_EQ(QueryText(path, "SELECT COUNT(*) FROM lessons"), std::to_string(2 * kEach));
   EXPECT_EQ(QueryText(path, "SELECT COUNT(*) FROM answers"), std::to_string(2 * kEach * 6));
   EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
