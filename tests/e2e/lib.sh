@@ -8,6 +8,20 @@ PROGRAM_SECONDS=${PROGRAM_SECONDS:-240}  # longest run of one program instance
 TYPE_DELAY=${TYPE_DELAY:-30}          # milliseconds between typed keys
 
 # ---------------------------------------------------------------------------
+# A fresh user.
+
+# Points HOME and the XDG runtime, cache and config directories into $WORK, so
+# that nothing of the real home is used, and forgets any display other than the
+# X server of the test.
+as_fresh_user() {
+  export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CACHE_HOME=$WORK/cache
+  export XDG_CONFIG_HOME=$WORK/config
+  mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+# ---------------------------------------------------------------------------
 # The X server.
 
 # Starts Xvfb on a free display with a cookie of our own; sets DISPLAY and XAUTHORITY.

@@ -35,10 +35,8 @@ cleanup() {
 trap cleanup EXIT
 
 start_xserver || exit 1
-export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM DRILVA_BELL
+as_fresh_user
+unset DRILVA_BELL
 
 WITHIN=$((SOUND_RATE / 5))  # 200 ms
 THRESHOLD=0.1%              # above the null sink's silence: -60 dB of full scale

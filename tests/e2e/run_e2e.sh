@@ -28,12 +28,7 @@ trap cleanup EXIT
 
 start_xserver || exit 1
 
-# A fresh user: nothing of the real home, runtime or data directories is used.
-export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CACHE_HOME=$WORK/cache
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+as_fresh_user
 
 # The progress file's name: the login name, at most 8 bytes, and ".qri".
 login=$(id -un)

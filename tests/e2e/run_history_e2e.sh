@@ -28,11 +28,8 @@ cleanup() {
 trap cleanup EXIT
 
 start_xserver || exit 1
-export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CACHE_HOME=$WORK/cache
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
-mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+as_fresh_user
+export XDG_DATA_HOME=$WORK/data
 
 # One verb of six persons: the first person with this many empty attempts (one
 # error each) before giving up with "*", the other five given up at once.

@@ -24,11 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$WORK/home XDG_RUNTIME_DIR=$WORK/runtime XDG_CACHE_HOME=$WORK/cache
-export XDG_CONFIG_HOME=$WORK/config
-mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+as_fresh_user
 login=$(id -un)
 QRI_NAME="${login:0:8}.qri"
 
