@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "conjugator/verb_tables.h"
+#include "platform/file_io.h"
 
 namespace drilva {
 namespace {
@@ -30,16 +31,6 @@ std::string Folder(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 struct Options {
@@ -120,8 +111,8 @@ bool WriteTableFile(const std::string& path, std::string_view text, std::string&
   std::size_t slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temporary = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
+  platform::UniqueFd fd(::mkstemp(temporary.data()));
+  if (!fd.Valid()) {
     reason = "cannot write in the folder \"" + folder + "\": " + std::strerror(errno);
     return false;
   }
@@ -134,9 +125,10 @@ bool WriteTableFile(const std::string& path, std::string_view text, std::string&
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = platform::WriteFully(fd.Get(), text.data(), text.size()) && ::fchmod(fd.Get(), mode) == 0 &&
+            ::fsync(fd.Get()) == 0;
   int saved = errno;
-  ok = (::close(fd) == 0) && ok;
+  ok = fd.Close() && ok;
   if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
   if (!ok) errno = saved;
   reason = "cannot write \"" + path + "\": " + std::strerror(errno);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/platform.h"
 
 namespace platform::tty {
@@ -54,25 +55,16 @@ struct Previous {
 std::array<Previous, kEndingSignals.size() + kFatalSignals.size() + 1> g_previous{};
 std::size_t g_previousCount = 0;
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-// Gives the terminal back with system calls only (safe in a signal handler).
+// Gives the terminal back with system calls only (safe in a signal handler). The
+// writes are best effort: when the terminal is gone there is no one left to tell.
 void RestoreRaw() {
   if (!g_open) return;
   g_open = 0;
-  WriteAll(g_outFd, g_restore.data(), g_restoreLength);
+  platform::WriteFully(g_outFd, g_restore.data(), g_restoreLength);
   ::tcsetattr(g_inFd, TCSADRAIN, &g_saved);
   if (!g_holding) {
-    WriteAll(STDOUT_FILENO, g_heldOut.data(), g_heldOut.size());
-    WriteAll(STDERR_FILENO, g_heldErr.data(), g_heldErr.size());
+    platform::WriteFully(STDOUT_FILENO, g_heldOut.data(), g_heldOut.size());
+    platform::WriteFully(STDERR_FILENO, g_heldErr.data(), g_heldErr.size());
   }
 }
 
@@ -251,8 +243,8 @@ void TerminalSession::Close() {
     fd = -1;
   }
   std::fflush(stdout);
-  WriteAll(STDOUT_FILENO, g_heldOut.data(), g_heldOut.size());
-  WriteAll(STDERR_FILENO, g_heldErr.data(), g_heldErr.size());
+  platform::WriteFully(STDOUT_FILENO, g_heldOut.data(), g_heldOut.size());
+  platform::WriteFully(STDERR_FILENO, g_heldErr.data(), g_heldErr.size());
   g_heldOut.clear();
   g_heldErr.clear();
 }

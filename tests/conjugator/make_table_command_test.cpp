@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "conjugator/verb_tables.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tmpfs.h"
 
 namespace {
 
@@ -142,6 +143,21 @@ TEST(MakeTableCommand, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"plain.txt", "locked"}));
+}
+
+TEST(MakeTableCommand, AFullDiskIsReportedAndNeitherTableNorTemporaryIsLeft) {
+  testsupport::TempDir dir;
+  testsupport::SmallTmpfs disk(dir.File("disk"), 16);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  ASSERT_TRUE(disk.Fill());
+  const std::string path = disk.path() + "/t.txt";
+  Outcome run = MakeTable({"fr", "présent", "avoir", "-o", path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "drilva: cannot write \"" + path + "\": No space left on device\n");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"filler"}));
 }
 
 #else
