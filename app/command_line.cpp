@@ -17,6 +17,7 @@ namespace {
 
 int RunHelp(const CommandContext& context, const std::vector<std::string>& arguments);
 int RunVersion(const CommandContext& context, const std::vector<std::string>& arguments);
+int RunMakeTableCommand(const CommandContext& context, const std::vector<std::string>& arguments);
 
 // The program's options. A new one is a new row (see command_line.h).
 constexpr std::array kOptions = {
@@ -26,7 +27,7 @@ constexpr std::array kOptions = {
                       OptionKind::Command, RunCheckCommand},
     CommandLineOption{"--make-table", "LANG TENSE [VERB ...] [-o FILE]",
                       "make a table with the conjugator (also -n COUNT, --all, LANG --list)",
-                      OptionKind::Command, RunMakeTable},
+                      OptionKind::Command, RunMakeTableCommand},
     CommandLineOption{"--history", "TABLE [--csv]",
                       "show the learning record of TABLE (--csv: its lessons as CSV)",
                       OptionKind::Command, RunHistoryCommand},
@@ -72,6 +73,10 @@ int RunHelp(const CommandContext& context, const std::vector<std::string>&) {
 int RunVersion(const CommandContext& context, const std::vector<std::string>&) {
   context.out << context.programName << " " << DRILVA_VERSION << "\n";
   return 0;
+}
+
+int RunMakeTableCommand(const CommandContext& context, const std::vector<std::string>& arguments) {
+  return RunMakeTable(context.programName, context.out, context.err, arguments);
 }
 
 }  // namespace

@@ -10,19 +10,25 @@
 #include <ostream>
 #include <string>
 
-#include "app/command_line.h"
 #include "conjugator/verb_tables.h"
 #include "platform/file_io.h"
 
 namespace drilva {
 namespace {
 
-void Say(const CommandContext& context, const std::string& line) {
+// Where the command's lines go: the program's name before each message.
+struct Streams {
+  std::string_view programName;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+void Say(const Streams& context, const std::string& line) {
   context.err << context.programName << ": " << line << "\n";
 }
 
-void Usage(const CommandContext& context) {
-  const std::string& name = context.programName;
+void Usage(const Streams& context) {
+  const std::string_view name = context.programName;
   context.err << "usage: " << name << " --make-table LANG TENSE [VERB ...] [-n COUNT | --all] [-o FILE]\n"
               << "       " << name << " --make-table LANG --list\n";
 }
@@ -136,7 +142,9 @@ bool WriteTableFile(const std::string& path, std::string_view text, std::string&
   return false;
 }
 
-int RunMakeTable(const CommandContext& context, const std::vector<std::string>& args) {
+int RunMakeTable(std::string_view programName, std::ostream& out, std::ostream& err,
+                 const std::vector<std::string>& args) {
+  const Streams context{programName, out, err};
   if (!ConjugatorAvailable()) {
     Say(context, kNoConjugatorMessage);
     return 1;

@@ -3,13 +3,12 @@
 // the reader accepts. Nothing here includes Qt or the library's headers.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace drilva {
-
-struct CommandContext;
 
 constexpr int kMaxTableVerbs = 256;  // verb rows start-up accepts (257 rows with the header)
 
@@ -50,9 +49,10 @@ VerbTableResult MakeVerbTable(const VerbTableRequest& request);
 // followed. False with a one-line reason when it cannot.
 bool WriteTableFile(const std::string& path, std::string_view text, std::string& reason);
 
-// The command: the arguments after --make-table. Writes the table to standard
-// output or to the file of -o, messages to the error stream; returns the exit
-// status: 0 when the table is written, 2 for arguments it cannot use, else 1.
-int RunMakeTable(const CommandContext& context, const std::vector<std::string>& args);
+// The command: the arguments after --make-table. Writes the table to out or to
+// the file of -o, messages to err, each after the program's name; returns the
+// exit status: 0 when the table is written, 2 for arguments it cannot use, else 1.
+int RunMakeTable(std::string_view programName, std::ostream& out, std::ostream& err,
+                 const std::vector<std::string>& args);
 
 }  // namespace drilva

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "conjugator/verb_tables.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmpfs.h"
@@ -25,7 +24,7 @@ struct Outcome {
 Outcome MakeTable(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome run;
-  run.status = drilva::RunMakeTable({"drilva", out, err}, args);
+  run.status = drilva::RunMakeTable("drilva", out, err, args);
   run.out = out.str();
   run.err = err.str();
   return run;
