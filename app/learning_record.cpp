@@ -1,6 +1,7 @@
 #include "app/learning_record.h"
 
 #include "history/review.h"
+#include "table/conjugation_table.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -18,7 +19,7 @@ std::string WithDetail(int stringId, const std::string& detail) {
 }  // namespace
 
 LearningRecord::LearningRecord(const std::string& tablePath)
-    : recorder_(history::HistoryStore::DefaultPath(), history::IdentifyTable(tablePath),
+    : recorder_(history::HistoryStore::DefaultPath(), history::IdentifyTable(tablePath, TableFileBytesTaken()),
                 [this](const std::string& reason, const std::string& movedAside) {
                   if (movedAside.empty())
                     ReportProblem(res::kIdsHistoryWriteFailed, reason);

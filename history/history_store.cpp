@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "platform/platform.h"
 
 namespace history {
@@ -564,23 +566,36 @@ bool HistoryStore::VerbOutcomes(const std::string& tableHash, std::vector<VerbOu
   return true;
 }
 
-std::string HashFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+std::string HashTableFile(const std::string& path, std::size_t taken) {
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return {};
   sha256_ctx ctx;
   sha256_init(&ctx);
   std::array<std::uint8_t, 65536> buffer;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return {};
-    }
-    if (n == 0) break;
-    sha256_update(&ctx, static_cast<std::size_t>(n), buffer.data());
+  // The bytes taken, whole.
+  std::size_t left = taken;
+  bool lineEnded = true;  // the last byte hashed ends a line (or none was hashed)
+  while (left > 0) {
+    const std::size_t want = std::min(left, buffer.size());
+    const platform::ReadResult read = platform::ReadFully(fd.Get(), buffer.data(), want);
+    if (read.failed) return {};
+    sha256_update(&ctx, read.bytes, buffer.data());
+    if (read.bytes > 0) lineEnded = buffer[read.bytes - 1] == '\n';
+    if (read.bytes < want) break;  // the end of the file
+    left -= read.bytes;
   }
-  ::close(fd);
+  // Then the rest of their last line.
+  if (left == 0 && !lineEnded) {
+    const platform::ReadResult read =
+        platform::ReadFully(fd.Get(), buffer.data(), kTableHashLineTail);
+    if (read.failed) return {};
+    const void* lineFeed = std::memchr(buffer.data(), '\n', read.bytes);
+    const std::size_t rest =
+        lineFeed ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) -
+                                            buffer.data()) + 1
+                 : read.bytes;
+    sha256_update(&ctx, rest, buffer.data());
+  }
   std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest;
   sha256_digest(&ctx, digest.size(), digest.data());
   std::string hex;
@@ -590,6 +605,10 @@ std::string HashFile(const std::string& path) {
     hex += kHex[b & 0xF];
   }
   return hex;
+}
+
+std::string HashFile(const std::string& path) {
+  return HashTableFile(path, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace history

@@ -5,6 +5,7 @@
 // Nothing here stops a lesson: every failure is a false result with a reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -131,7 +132,18 @@ class HistoryStore {
   bool emptyReadOnly_ = false;  // read-only and no file yet
 };
 
-// SHA-256 of the file's bytes as hex; empty when it cannot be read.
+// The bytes a table's identity may cover past the last byte the reader took,
+// when they hold the rest of that byte's line.
+constexpr std::size_t kTableHashLineTail = 4096;
+
+// A table file's identity: SHA-256 (hex) of the first `taken` bytes of the file
+// (the bytes the table reader took) and of the rest of the line they end in, up
+// to its line feed, at most kTableHashLineTail bytes further. A table read
+// whole, or one whose last cell ends its last line, is hashed whole; what
+// follows the line of a full table's last cell never changes it. Empty when the
+// file cannot be read.
+std::string HashTableFile(const std::string& path, std::size_t taken);
+// SHA-256 (hex) of all the file's bytes; empty when it cannot be read.
 std::string HashFile(const std::string& path);
 
 }  // namespace history

@@ -8,12 +8,12 @@
 
 namespace history {
 
-TableIdentity IdentifyTable(const std::string& path) {
+TableIdentity IdentifyTable(const std::string& path, std::size_t taken) {
   TableIdentity table;
   table.name = platform::FileNamePart(path);
   char resolved[PATH_MAX];
   table.path = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-  table.hash = HashFile(path);
+  table.hash = HashTableFile(path, taken);
   return table;
 }
 

@@ -3,6 +3,7 @@
 // learner types.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -16,9 +17,10 @@ namespace history {
 struct TableIdentity {
   std::string name;  // the file name, as the progress file keys it
   std::string path;  // absolute
-  std::string hash;  // HashFile of its bytes
+  std::string hash;  // HashTableFile: the bytes the reader took, to the end of their line
 };
-TableIdentity IdentifyTable(const std::string& path);
+// The table at this path, of which the reader took the first `taken` bytes.
+TableIdentity IdentifyTable(const std::string& path, std::size_t taken);
 
 const char* OrderName(drilva::LessonOrderKind order);
 const char* EndingName(drilva::LessonEnding ending);

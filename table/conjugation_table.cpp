@@ -40,6 +40,7 @@ struct BlockReader {
 BlockReader g_reader;             // the reader's state for the table being read
 std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer
 std::size_t g_bytesTaken = 0;     // bytes of the source the last read took
+std::size_t g_fileBytesTaken = 0; // bytes of the loaded file itself the last load took
 bool g_bufferFailed = false;      // the last read could not grow textBuffer
 std::string g_loadFailureReason;  // why the last load was refused, "" when not said
 
@@ -527,6 +528,7 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
   try {
     ScanningSource file(source);
     if (!ReadConjugationTable(file, file.Size())) return noMemory();
+    g_fileBytesTaken = g_bytesTaken;
     const Utf8TableScanner& scanner = file.Scanner();
     if (scanner.IsBrokenUtf8()) return refuse(BrokenUtf8Message(file, path, scanner.Result()));
     if (!scanner.IsUtf8Table()) return true;
@@ -565,6 +567,7 @@ void FreeConjugationTable() {
   g_table.textBuffer = nullptr;
   ClearCells();
   g_bufferSize = 0;
+  g_fileBytesTaken = 0;
   ResetReader();
 }
 
@@ -573,5 +576,7 @@ const std::string& LoadFailureReason() { return g_loadFailureReason; }
 std::size_t TableBufferSize() { return g_bufferSize; }
 
 std::size_t TableBytesTaken() { return g_bytesTaken; }
+
+std::size_t TableFileBytesTaken() { return g_fileBytesTaken; }
 
 }  // namespace drilva

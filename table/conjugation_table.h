@@ -81,5 +81,8 @@ void ParseTableText(TableSource& file);
 bool ReadConjugationTable(TableSource& file, std::size_t fileSize);
 std::size_t TableBufferSize();  // bytes allocated for textBuffer, 0 when none
 std::size_t TableBytesTaken();  // bytes of the source the last read took
+// Bytes of the table file the last load took: of the file itself, before a
+// UTF-8 table's conversion (0 when none was loaded).
+std::size_t TableFileBytesTaken();
 
 }  // namespace drilva

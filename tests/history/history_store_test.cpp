@@ -336,4 +336,31 @@ TEST(HistoryStore, HashFileIsSha256OfTheBytes) {
   EXPECT_EQ(history::HashFile(temp.File("missing.txt")), "");
 }
 
+// A table's hash covers the bytes taken and the rest of their last line, no more.
+TEST(HistoryStore, HashTableFileEndsWithTheLineOfTheBytesTaken) {
+  TempDir temp;
+  const std::string longLine(history::kTableHashLineTail + 10, 'x');
+  const struct {
+    const char* name;
+    std::string file;
+    std::size_t taken;
+    std::string hashed;  // the bytes the hash must cover
+  } cases[] = {
+      {"taken to the end", "a,b,\r\nc,d,", 11, "a,b,\r\nc,d,"},
+      {"more taken than the file holds", "a,b,", 100, "a,b,"},
+      {"the rest of the line", "a,b,\r\nc,d,\r\ne,f,\r\n", 4, "a,b,\r\n"},
+      {"taken to a line feed", "a,b,\nc,d,\n", 5, "a,b,\n"},
+      {"a last line without a line end", "a,b,\r\nc,d", 8, "a,b,\r\nc,d"},
+      {"a long rest of the line", "a," + longLine + "\n", 2,
+       "a," + longLine.substr(0, history::kTableHashLineTail)},
+      {"nothing taken", "a,b,\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(history::HashTableFile(temp.Write("table.txt", c.file), c.taken),
+              history::HashFile(temp.Write("hashed.txt", c.hashed)));
+  }
+  EXPECT_EQ(history::HashTableFile(temp.File("missing.txt"), 10), "");
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/learning_record.h"
 #include "history/history_store.h"
 #include "platform/headless/headless_backend.h"
 #include "res/resources.h"
 #include "tests/support/program_runner.h"
+#include "table/conjugation_table.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -103,6 +105,53 @@ TEST_F(RecordProgramTest, ACompletedLessonKeepsEveryAnswerAndTheRepeatedVerb) {
             (std::vector<std::string>{"1|0", "2|1", "3|0", "4|0", "5|0"}));
   EXPECT_EQ(Rows(Database(), "SELECT table_hash, table_path FROM lessons"),
             std::vector<std::string>{history::HashFile(table) + "|" + table});
+}
+
+// A full table: a header and 254 verbs of eight cells, 2040 cells in all, each
+// line ended by CR LF; in UTF-8 or in Windows-1252 (with Shift_JIS).
+std::string FullTable(bool utf8) {
+  std::string text = utf8 ? "pr\xC3\xA9sent,\xE6\x84\x8F\xE5\x91\xB3,je,tu,il,nous,vous,ils,\r\n"
+                          : "pr\xE9sent,\x88\xD3\x96\xA1,je,tu,il,nous,vous,ils,\r\n";
+  for (int verb = 1; verb < 255; ++verb)
+    text += (utf8 ? "\xC3\xAAtre" : "\xEAtre") + std::to_string(verb) + ",b,suis,es,est,sommes," +
+            (utf8 ? "\xC3\xAAtes" : "\xEAtes") + ",sont,\r\n";
+  return text;
+}
+
+// The table's identity in the record covers the bytes the reader takes (and the
+// rest of their line): a table read whole keeps the SHA-256 of its bytes, and
+// nothing past the line of the 2040th cell changes it, in either form.
+TEST_F(RecordProgramTest, ATableIsKnownByTheBytesTheReaderTakes) {
+  const std::string utf8Full = FullTable(true);
+  const std::string cp1252Full = FullTable(false);
+  std::string moreVerbs;
+  for (int verb = 0; verb < 2000; ++verb) moreVerbs += "aimer,c,aime,aimes,aime,aimons,aimez,aiment,\r\n";
+  const struct {
+    const char* name;
+    std::string table;       // what the file holds
+    std::string identified;  // a file whose SHA-256 the identity must be
+  } cases[] = {
+      {"a short table, read whole", kFrench, kFrench},
+      {"a full table, read whole", cp1252Full, cp1252Full},
+      {"a full table and more verbs", cp1252Full + moreVerbs, cp1252Full},
+      {"a full table and a comment", cp1252Full + "/* \x01\xFF */\n" + moreVerbs, cp1252Full},
+      {"a full table, no line end after it", cp1252Full + "x,y", cp1252Full},
+      {"a full UTF-8 table, read whole", utf8Full, utf8Full},
+      {"a full UTF-8 table and more verbs", utf8Full + moreVerbs, utf8Full},
+      {"a full UTF-8 table and bytes that are not UTF-8", utf8Full + "\xFF\xFE,\r\n", utf8Full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshProgram();
+    const std::string path = temp().Write("fkatuyou.txt", c.table);
+    const std::string expected = history::HashFile(temp().Write("expected.txt", c.identified));
+    ASSERT_TRUE(drilva::LoadConjugationTable(path.c_str())) << drilva::LoadFailureReason();
+    {
+      drilva::LearningRecord record(path);
+      EXPECT_EQ(record.Recorder().Table().hash, expected);
+    }
+    drilva::FreeConjugationTable();
+  }
 }
 
 TEST_F(RecordProgramTest, EscAClosedWindowAndQEndLessonsAsRecorded) {
