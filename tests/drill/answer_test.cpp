@@ -202,3 +202,18 @@ TEST_F(AnswerTest, TheAnswerBufferHoldsSeventyNineBytes) {
   EXPECT_EQ(percent_, 95);
   EXPECT_EQ(backend().Beeps(), 7);
 }
+
+TEST_F(AnswerTest, TenThousandKeysTypedAheadIntoOneAnswer) {
+  // 79 a are kept up to the first wrong byte, then "*" gives up.
+  constexpr int kFlood = 10000;
+  LoadTable("pr\xE9sent,x,je,\r\nverbe,x,ai,\r\n");
+  backend().TypeAhead(std::string(kFlood, 'a') + "\r");
+  backend().Type("*\r");
+  EXPECT_EQ(drilva::AskPerson(kLabel.c_str(), "ai"), 1);
+  EXPECT_EQ(backend().Beeps(), kFlood - 79 + 1);
+  EXPECT_EQ(Row(0), kLabel + std::string(28, 'a'));  // 40 columns shown
+  EXPECT_EQ(Row(1), kLabel + "a*");
+  EXPECT_EQ(Row(2), kLabel + "ai");
+  EXPECT_TRUE(backend().ScriptEmpty());
+  EXPECT_FALSE(backend().ScriptExhausted());
+}

@@ -14,11 +14,13 @@
 #include "drill/verb_order.h"
 #include "platform/platform.h"
 #include "table/conjugation_table.h"
+#include "table/language_detection.h"
 #include "terminal/terminal_wnd.h"
 #include "tests/support/test_support.h"
 
 using platform::Charset;
 using testsupport::Bytes;
+using testsupport::LineBuffer;
 
 namespace {
 
@@ -53,14 +55,6 @@ std::string RussianTable() {
 const std::string kYaLabel = "я          ";  // я and ten blanks: 12 columns
 const std::string kTyLabel = "ты        ";   // ты and eight blanks
 
-// A line buffer with a kept part before the call's start, and a filler that
-// shows every byte not written.
-struct LineBuffer {
-  char bytes[82];
-  LineBuffer() { std::memset(bytes, '#', sizeof bytes); }
-  char* At(int offset) { return bytes + offset; }
-};
-
 class CyrillicTest : public testsupport::TerminalTest {
  protected:
   void SetUp() override {
@@ -80,6 +74,11 @@ class CyrillicTest : public testsupport::TerminalTest {
   }
   void Capture(std::vector<std::string>& rows) {
     backend().Call([this, &rows] { rows = Screen(); });
+  }
+  // Replaces the Russian table with one made of these bytes.
+  void Load(const std::string& bytes) {
+    drilva::FreeConjugationTable();
+    ASSERT_TRUE(drilva::LoadConjugationTable(temp().Write("t.txt", bytes).c_str()));
   }
 
   LineBuffer line_;
@@ -236,4 +235,79 @@ TEST_F(CyrillicTest, AKeptPartNeverEndsInsideALetterAfterABlank) {
   backend().Type("?\r?\r?\r" "pyf.\r");
   EXPECT_EQ(drilva::AskPerson("", kNeZnayu.c_str()), 3);
   EXPECT_EQ(Screen(), (std::vector<std::string>{"?", "н?", "не?", "не знаю"}));
+}
+
+namespace {
+
+constexpr int kFlood = 10000;  // keys typed ahead into one answer
+static_assert(LineBuffer::kSize == drilva::kAnswerBufferSize);
+
+std::string Repeat(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CyrillicTest, TenThousandKeysTypedAheadStayInsideTheLine) {
+  // Two bytes a letter: 39 fit, the 79th byte stays free.
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string line;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"letters", std::string(kFlood, 'f'), Repeat(Bytes({0x84, 0x70}), 39), kFlood - 39},
+      {"letters and one sign", std::string(kFlood - 1, 'f') + "?",
+       Repeat(Bytes({0x84, 0x70}), 39) + "?", kFlood - 1 - 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshProgram();
+    LineBuffer buffer;
+    backend().TypeAhead(c.keys + "\r");
+    ASSERT_EQ(drilva::ReadCyrillicLine(buffer.At(0), drilva::kAnswerBufferSize - 1), buffer.At(0));
+    EXPECT_EQ(std::string(buffer.At(0)), c.line);
+    EXPECT_TRUE(buffer.GuardIntact());
+    EXPECT_EQ(backend().Beeps(), c.beeps);
+    EXPECT_TRUE(backend().ScriptEmpty());
+    EXPECT_FALSE(backend().ScriptExhausted());
+  }
+}
+
+TEST_F(CyrillicTest, TenThousandKeysTypedAheadIntoOneAnswer) {
+  // а is kept, and б (the comma key) completes the answer.
+  const std::string ab = Bytes({0x84, 0x70, 0x84, 0x71});
+  Load(" ,x," + kYa + ",\r\n" + ab + ",x," + ab + ",\r\n");
+  ASSERT_TRUE(drilva::IsCyrillicTable());
+  backend().TypeAhead(std::string(kFlood, 'f') + "\r");
+  backend().Type(",\r");
+  EXPECT_EQ(drilva::AskPerson("je          ", ab.c_str()), 1);
+  EXPECT_EQ(backend().Beeps(), kFlood - 39 + 1);
+  EXPECT_EQ(Row(1), "je          аб");
+  EXPECT_TRUE(backend().ScriptEmpty());
+  EXPECT_FALSE(backend().ScriptExhausted());
+}
+
+TEST_F(CyrillicTest, AnAnswerLongerThanTheBufferRevealsOnlyWhatFits) {
+  // 45 letters expected; 39 typed and "?" for the 40th, whose two bytes would
+  // end past the 79 bytes of the answer: nothing is revealed, the 39 stay kept.
+  const std::string a = Bytes({0x84, 0x70});
+  const std::string expected = Repeat(a, 45);
+  Load(" ,x," + kYa + ",\r\n" + a + ",x," + expected + ",\r\n");
+  ASSERT_TRUE(drilva::IsCyrillicTable());
+  backend().Type(std::string(39, 'f') + "?\r");
+  backend().Type("f\r");  // no room for a letter: a beep, then a second failed attempt
+  std::vector<std::string> rows;
+  backend().Call([&] {
+    for (int r = 0; r < 3; ++r) rows.push_back(Row(r));
+  });
+  backend().CloseActiveWindow();
+  EXPECT_EQ(drilva::AskPerson("je          ", expected.c_str()), drilva::kAnswerAborted);
+  const std::string kept = "je          " + Repeat("а", 39);
+  // The letters are drawn as pairs past column 40; the "?" is not (a byte past 40 never is).
+  EXPECT_EQ(rows, (std::vector<std::string>{kept, kept, kept}));
+  EXPECT_EQ(backend().Beeps(), 3);
 }

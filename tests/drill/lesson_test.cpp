@@ -4,6 +4,7 @@
 // (é E9, è E8, ê EA).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "table/conjugation_table.h"
+#include "table/language_detection.h"
 #include "terminal/console_output.h"
 #include "terminal/terminal_wnd.h"
 #include "tests/support/program_runner.h"
@@ -414,6 +416,66 @@ TEST_F(LessonTest, ATerminalClosedAfterTheLastAnswerStillCompletesTheLesson) {
     EXPECT_EQ(percent_, 97);  // 39 points of 40: two verbs were left
     EXPECT_EQ(backend().Beeps(), 1);
   }
+}
+
+namespace {
+
+// A cell of n bytes: a tag, then the filler letter.
+std::string LongCell(const std::string& tag, char filler, std::size_t n = 100) {
+  std::string cell = tag;
+  cell.resize(n, filler);
+  return cell;
+}
+
+}  // namespace
+
+TEST_F(LessonTest, ALessonOverAFullTableOfLongCells) {
+  // 8 columns, 255 rows and one more that the 2040-cell limit drops. Every cell
+  // but the heading and the first verb (avoir, so the table is French) is 100 bytes.
+  std::string file = "pr\xE9sent," + LongCell("sens", 's') + ",";
+  for (int c = 2; c < 8; ++c) file += LongCell("p" + std::to_string(c), 'p') + ",";
+  file += "\r\n";
+  for (int r = 1; r <= 255; ++r) {
+    file += (r == 1 ? std::string("avoir") : LongCell("v" + std::to_string(r), 'v')) + ",";
+    file += LongCell("m", 'm') + ",";
+    for (int c = 2; c < 8; ++c) file += LongCell("a" + std::to_string(r * 10 + c), 'a') + ",";
+    file += "\r\n";
+  }
+  LoadTable(file);
+  ASSERT_EQ(drilva::g_table.cellCount, 2040);
+  ASSERT_EQ(drilva::g_table.columnCount, 8);
+  EXPECT_EQ(drilva::g_table.rowCount(), 255);
+  EXPECT_EQ(drilva::DetectLanguage(drilva::g_table), 1);
+  EXPECT_EQ(drilva::DetectTableEncoding(drilva::g_table, 1), drilva::TableEncoding::Undecided);
+  EXPECT_STREQ(drilva::g_table.cells[2040], "\n");
+
+  // From verb 251 on: rows 251 to 254 are asked, row 255 is the sentinel row and
+  // ends the lesson. Each answer is too long to type: "*" gives every one up.
+  std::vector<std::string> lastVerb;
+  for (int v = 0; v < 4; ++v) {
+    for (int person = 0; person < 6; ++person) backend().Type("*\r");
+    if (v == 3) {
+      backend().Call([&] {
+        for (int r = 0; r < 4; ++r) lastVerb.push_back(Row(r));
+      });
+    }
+    backend().PressEnter();  // no second try
+  }
+  backend().PressEnter();  // the score
+  EXPECT_EQ(Run(251), 1);
+  EXPECT_EQ(percent_, 100);  // the four verbs left, each without a miss
+
+  // The verb line is the heading and the verb's first 80 bytes, on the screen
+  // and on standard output; a label is the header's first 11 bytes.
+  const std::string verb254 = LongCell("v254", 'v', 80);
+  ASSERT_EQ(lastVerb.size(), 4u);
+  EXPECT_EQ(lastVerb[0], ("présent     " + verb254).substr(0, 41));  // 40 columns, é is two
+  EXPECT_NE(std::find(Stdout().begin(), Stdout().end(), "présent     " + verb254), Stdout().end());
+  // The prompt's line end scrolled the first person's row away; row 1 holds its
+  // answer, shown after the give-up, and row 2 the next person's give-up.
+  EXPECT_EQ(lastVerb[1], LongCell("p2", 'p', 11) + " " + LongCell("a2542", 'a', 28));
+  EXPECT_EQ(lastVerb[2], LongCell("p3", 'p', 11) + " *");
+  EXPECT_EQ(backend().Beeps(), 0);
 }
 
 // --- The whole program: the start dialog runs the lessons ---------------------

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -85,6 +87,21 @@ std::vector<ScreenCell> ScreenRowCells(const platform::headless::HeadlessBackend
 std::string ScreenRowText(const platform::headless::HeadlessBackend& backend,
                           platform::WindowId window, int row, int cellWidth = 9,
                           int cellHeight = 18, int left = 5, int top = 12);
+
+// A line buffer the size of the drill's answer buffer (80 bytes), with guard
+// bytes behind it; every byte starts as '#', which shows what was not written.
+struct LineBuffer {
+  static constexpr std::size_t kSize = 80;
+  char bytes[kSize + 64];
+  LineBuffer() { std::memset(bytes, '#', sizeof bytes); }
+  char* At(int offset) { return bytes + offset; }
+  // No byte past the first kSize was written.
+  bool GuardIntact() const {
+    for (std::size_t i = kSize; i < sizeof bytes; ++i)
+      if (bytes[i] != '#') return false;
+    return true;
+  }
+};
 
 // A headless test with the terminal created in drilva::g_terminal (default
 // rectangle, no title); the terminal is deleted and the input flags cleared after it.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "table/language_detection.h"
 #include "tests/table/table_test_util.h"
 
 namespace drilva {
@@ -540,6 +542,58 @@ TEST_F(TableTest, ReaderTakesNoMoreThanTheSizeMeasuredAtOpening) {
   } source;
   ASSERT_TRUE(ReadConjugationTable(source, 4));
   EXPECT_EQ(LoadedCells(), (std::vector<std::string>{"a", "b"}));
+}
+
+std::string Repeat(std::string_view unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Tables of extreme shapes are read whole, within the limits, and detection
+// finds what their first verb says. Cyrillic а is 84 70 in code page 932.
+TEST_F(TableTest, ExtremeShapesLoadAndDetectCleanly) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int cells;
+    int columns;
+    std::string cell;  // what every cell but the marker holds
+    int marker;        // the position of a marker cell, -1 for none
+    LanguageCode language;
+    bool cyrillic;
+  };
+  std::string wide;  // 40 header cells, avoir at position 8
+  for (int c = 0; c < 40; ++c) wide += c == 8 ? "avoir," : "h,";
+  wide += "\r\n" + Repeat("h,", 40) + "\r\n";
+  const std::string letter = Bytes({0x84, 0x70});
+  const Case cases[] = {
+      {"32 columns of 40 separators", wide, 80, 32, "h", 8, 1, false},
+      {"2040 one-byte cells of 3000", Repeat(Repeat("x,", 8) + "\r\n", 375), 2040, 8, "x", -1, 0,
+       false},
+      {"one line of 5000 commas", std::string(5000, ','), 2040, 32, "", -1, 0, false},
+      {"2040 Cyrillic letters", Repeat(Repeat(letter + ",", 8) + "\r\n", 255), 2040, 8, letter,
+       -1, 3, true},
+      {"one cell of a megabyte", std::string(1 << 20, 'm'), 1, 0, std::string(1 << 20, 'm'), -1,
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(c.file));
+    ASSERT_EQ(g_table.cellCount, c.cells);
+    ASSERT_EQ(g_table.columnCount, c.columns);
+    for (int i = 0; i < g_table.cellCount; ++i) {
+      ASSERT_STREQ(g_table.cells[static_cast<std::size_t>(i)], i == c.marker ? "avoir" : c.cell.c_str())
+          << "cell " << i;
+    }
+    ExpectSentinelRow();
+    EXPECT_EQ(TableBufferSize(), c.file.size() + 65);
+    const LanguageCode language = DetectLanguage(g_table);
+    EXPECT_EQ(language, c.language);
+    EXPECT_EQ(DetectTableEncoding(g_table, language), TableEncoding::Undecided);
+    EXPECT_EQ(IsCyrillicTable(), c.cyrillic);
+  }
 }
 
 }  // namespace

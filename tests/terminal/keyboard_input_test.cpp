@@ -17,18 +17,13 @@ using drilva::g_terminal;
 constexpr drilva::WaitMode kNarrowWait = drilva::WaitMode::Narrow;
 constexpr drilva::WaitMode kWideWait = drilva::WaitMode::Wide;
 using testsupport::Bytes;
+using testsupport::LineBuffer;
 
 namespace {
 
 class KeyboardInputTest : public testsupport::TerminalTest {
  protected:
   const platform::headless::CaretState& Caret() { return backend().State(TerminalId())->caret; }
-};
-
-// A buffer the size of the answer buffer, filled with a byte that shows what was not written.
-struct LineBuffer {
-  char bytes[80];
-  LineBuffer() { std::memset(bytes, '#', sizeof bytes); }
 };
 
 }  // namespace
@@ -469,4 +464,38 @@ TEST_F(KeyboardInputTest, ZeroByteIsIgnoredRatherThanEndingTheLineEarly) {
   EXPECT_EQ(std::string(line.bytes), "ab");
   EXPECT_EQ(line.bytes[2], '\0');
   EXPECT_EQ(Row(0), "ab");
+}
+
+TEST_F(KeyboardInputTest, TenThousandKeysTypedAheadStayInsideTheLine) {
+  // All keys are queued before the line is read; é is E9.
+  constexpr int kFlood = 10000;
+  std::string accentPairs;
+  for (int i = 0; i < kFlood / 2; ++i) accentPairs += "'e";
+  struct Case {
+    const char* what;
+    std::string keys;
+    int kept;  // bytes of the answer before the line
+    std::string line;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"letters", std::string(kFlood, 'x'), 0, std::string(79, 'x'), kFlood - 79},
+      {"letters after a kept part", std::string(kFlood, 'x'), 50, std::string(29, 'x'), kFlood - 29},
+      // Each mark and vowel pair makes one é; once full, marks and vowels both beep.
+      {"accent pairs", accentPairs, 0, std::string(79, '\xE9'), kFlood - 2 * 79},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshProgram();
+    LineBuffer buffer;
+    backend().TypeAhead(c.keys + "\r");
+    char* line = buffer.At(c.kept);
+    const int room = static_cast<int>(LineBuffer::kSize) - 1 - c.kept;
+    ASSERT_EQ(drilva::ReadLine(line, room), line);
+    EXPECT_EQ(std::string(line), c.line);
+    EXPECT_TRUE(buffer.GuardIntact());
+    EXPECT_EQ(backend().Beeps(), c.beeps);
+    EXPECT_TRUE(backend().ScriptEmpty());
+    EXPECT_FALSE(backend().ScriptExhausted());
+  }
 }
