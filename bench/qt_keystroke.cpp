@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   platform::InstallBackend(&backend);
   drilva::g_terminal = new drilva::CTerminalWnd();
   drilva::CTerminalWnd& t = *drilva::g_terminal;
-  t.CreateTerminal("bench", 20, 40, 320, 340);
+  const platform::Rect& r = drilva::kTerminalCreateRect;
+  t.CreateTerminal("bench", r.left, r.top, r.right, r.bottom);
   QWidget* widget = backend.NativeWidget(t.Id());
   if (!widget) {
     std::fputs("bench_qt_keystroke: the terminal window was not created\n", stderr);

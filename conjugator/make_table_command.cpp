@@ -33,10 +33,13 @@ void Usage(const Streams& context) {
               << "       " << name << " --make-table LANG --list\n";
 }
 
+// The folder of a path as a message names it: "." for none, else without its
+// final '/' (but "/" itself).
 std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  std::string folder(platform::FolderPart(path));
+  if (folder.empty()) return ".";
+  if (folder.size() > 1) folder.pop_back();
+  return folder;
 }
 
 struct Options {
@@ -114,9 +117,8 @@ bool WriteTableFile(const std::string& path, std::string_view text, std::string&
     return false;
   }
   std::string folder = Folder(path);
-  std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "." + name + ".XXXXXX";
+  std::string temporary = std::string(platform::FolderPart(path)) + "." +
+                          std::string(platform::FileNamePart(path)) + ".XXXXXX";
   platform::UniqueFd fd(::mkstemp(temporary.data()));
   if (!fd.Valid()) {
     reason = "cannot write in the folder \"" + folder + "\": " + std::strerror(errno);

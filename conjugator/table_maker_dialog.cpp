@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "conjugator/verb_tables.h"
+#include "platform/file_io.h"
 #include "res/resources.h"
 
 namespace drilva {
@@ -29,9 +30,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 std::string ProposedPath(const std::string& nearTable, const platform::TableMakerChoice& choice) {
-  std::size_t slash = nearTable.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : nearTable.substr(0, slash + 1);
-  return folder + choice.language + "-" + choice.tense + ".txt";
+  return std::string(platform::FolderPart(nearTable)) + choice.language + "-" + choice.tense + ".txt";
 }
 
 }  // namespace

@@ -179,17 +179,6 @@ int ReadUserVersion(sqlite3* db, int& code) {
   return static_cast<int>(st.Int(0));
 }
 
-// The parent directories of the database, made 0700 like the progress file's.
-void MakeDirectories(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return;
-  std::string directory = path.substr(0, slash);
-  for (std::string::size_type at = directory.find('/', 1); at != std::string::npos;
-       at = directory.find('/', at + 1))
-    mkdir(directory.substr(0, at).c_str(), kDirectoryMode);
-  mkdir(directory.c_str(), kDirectoryMode);
-}
-
 std::string Stamp(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -255,7 +244,8 @@ bool HistoryStore::OpenOnce(bool& damaged) {
   damaged = false;
   const bool writing = mode_ == OpenMode::ReadWrite;
   if (writing) {
-    MakeDirectories(path_);
+    // The folders above the database, private like the progress file's.
+    platform::MakeDirectories(platform::FolderPart(path_), kDirectoryMode);
     // Created here so that it is 0600 whatever the umask; SQLite gives its WAL
     // and shared-memory files the same mode.
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);

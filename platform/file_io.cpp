@@ -1,8 +1,10 @@
 #include "platform/file_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace platform {
 
@@ -63,6 +65,21 @@ bool WriteFully(int fd, const void* bytes, std::size_t count, WriteCall write) {
 std::string_view FileNamePart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+void MakeDirectories(std::string_view directory, mode_t mode) {
+  while (directory.size() > 1 && directory.back() == '/') directory.remove_suffix(1);
+  if (directory.empty()) return;
+  // Each parent in turn, from the top: "/a/b/c" makes /a, /a/b, then /a/b/c.
+  const std::string path(directory);
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    ::mkdir(path.substr(0, slash).c_str(), mode);
+  ::mkdir(path.c_str(), mode);
 }
 
 }  // namespace platform

@@ -55,4 +55,13 @@ bool WriteFully(int fd, const void* bytes, std::size_t count, WriteCall write = 
 // it has none ("" for a path that ends in '/').
 std::string_view FileNamePart(std::string_view path);
 
+// The folder part of a path: everything up to and including its last '/', ""
+// when it has none. FolderPart(p) + FileNamePart(p) is p again.
+std::string_view FolderPart(std::string_view path);
+
+// Creates the directory and each missing directory above it with the given
+// mode; what exists already is left as it is. Failures are not reported: the
+// caller's next open of a file there says what is wrong.
+void MakeDirectories(std::string_view directory, mode_t mode);
+
 }  // namespace platform

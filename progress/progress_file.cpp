@@ -150,14 +150,6 @@ PathState ProbePath(const std::string& path) {
   return S_ISREG(status.st_mode) ? PathState::RegularFile : PathState::Unusable;
 }
 
-// Creates the directory and its missing parents, private to the user.
-void MakeDirectories(const std::string& directory) {
-  for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
-       slash = directory.find('/', slash + 1))
-    mkdir(directory.substr(0, slash).c_str(), kDirectoryMode);
-  mkdir(directory.c_str(), kDirectoryMode);
-}
-
 // The name field of the entry at offset: its bytes up to the first zero.
 std::string_view EntryName(int entryOffset) {
   const char* name = reinterpret_cast<const char*>(g_progressImage.data() + entryOffset);
@@ -310,7 +302,7 @@ int LookUpStartNumber(const char* tablePath) {
     g_failureReason = res::LoadString(res::kIdsProgressNoDirectory);
     return kProgressLookupFailed;
   }
-  MakeDirectories(directory);
+  platform::MakeDirectories(directory, kDirectoryMode);  // private to the user
   const std::string path = directory + "/" + ProgressFileName();
   const PathState state = ProbePath(path);
   if (state == PathState::Missing) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace platform::qt {
 
 bool HasDisplayOrPlatform(int argc, const char* const* argv,
@@ -20,8 +22,7 @@ bool HasDisplayOrPlatform(int argc, const char* const* argv,
 }
 
 std::string ApplicationNameFromPath(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name(FileNamePart(path));
   // A leading dot starts a hidden name, not an extension.
   std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);

@@ -1,14 +1,18 @@
 // The shared file helpers over scripted calls: interrupted and short calls are
-// retried, an error ends the loop, a descriptor is closed exactly once.
+// retried, an error ends the loop, a descriptor is closed exactly once. Then a
+// path's two parts, and the making of directories on the real file system.
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace platform {
 namespace {
@@ -124,17 +128,41 @@ TEST(FileIoTest, DescriptorIsClosedExactlyOnce) {
   EXPECT_EQ(g_closed, (std::vector<int>{6, 99, 5}));
 }
 
-TEST(FileIoTest, FileNamePartIsWhatFollowsTheLastSlash) {
+TEST(FileIoTest, APathSplitsAtItsLastSlashIntoFolderAndFileName) {
   const struct {
-    std::string_view path, name;
+    std::string_view path, folder, name;
   } cases[] = {
-      {"/home/learner/ikatuyou.txt", "ikatuyou.txt"},
-      {"ikatuyou.txt", "ikatuyou.txt"},
-      {"tables/", ""},
-      {"my.rep/dkatuyou.txt", "dkatuyou.txt"},
-      {"", ""},
+      {"/home/learner/ikatuyou.txt", "/home/learner/", "ikatuyou.txt"},
+      {"ikatuyou.txt", "", "ikatuyou.txt"},
+      {"tables/", "tables/", ""},
+      {"my.rep/dkatuyou.txt", "my.rep/", "dkatuyou.txt"},
+      {"/ikatuyou.txt", "/", "ikatuyou.txt"},
+      {"", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FolderPart(c.path), c.folder);
+    EXPECT_EQ(FileNamePart(c.path), c.name);
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? st.st_mode & 07777 : 0;
+}
+
+TEST(FileIoTest, MakeDirectoriesMakesEachMissingOneAndLeavesTheOthers) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("kept").c_str(), 0755), 0);
+  const mode_t mask = ::umask(0);  // so that the modes are exactly the ones asked for
+  MakeDirectories(dir.File("kept/a/b/"), 0700);
+  MakeDirectories(dir.File("c"), 0710);
+  MakeDirectories("", 0700);  // nothing to make
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(dir.File("kept")), 0755u);
+  EXPECT_EQ(ModeOf(dir.File("kept/a")), 0700u);
+  EXPECT_EQ(ModeOf(dir.File("kept/a/b")), 0700u);
+  EXPECT_EQ(ModeOf(dir.File("c")), 0710u);
 }
 
 }  // namespace

@@ -322,7 +322,8 @@ TEST_F(CanvasWindowTest, MoveWindowSetsTheOuterSizeBeforeAndAfterMapping) {
 // The terminal on the real backend: its client area holds 40 x 14 cells and the margins.
 TEST_F(CanvasWindowTest, TerminalClientHoldsFortyByFourteenCells) {
   drilva::CTerminalWnd terminal;
-  terminal.CreateTerminal("Drilva", 20, 40, 320, 340);
+  const platform::Rect& r = drilva::kTerminalCreateRect;
+  terminal.CreateTerminal("Drilva", r.left, r.top, r.right, r.bottom);
   ASSERT_TRUE(terminal.IsAlive());
   EXPECT_GE(terminal.m_cellWidth, 9);
   EXPECT_GE(terminal.m_cellHeight, 18);

@@ -111,8 +111,10 @@ class TerminalTest : public HeadlessTest {
   void TearDown() override;
 
   // Deletes the current terminal and creates a new one (after changing backend settings).
-  void MakeTerminal(const char* title = nullptr, int left = 20, int top = 40, int right = 320,
-                    int bottom = 340);
+  void MakeTerminal(const char* title = nullptr, int left = drilva::kTerminalCreateRect.left,
+                    int top = drilva::kTerminalCreateRect.top,
+                    int right = drilva::kTerminalCreateRect.right,
+                    int bottom = drilva::kTerminalCreateRect.bottom);
   drilva::CTerminalWnd& terminal() { return *drilva::g_terminal; }
   platform::WindowId TerminalId() const;
   // The terminal's visible row r as drawn on its surface, by its own cell size.

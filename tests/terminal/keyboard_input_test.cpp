@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_message.h"
 #include "platform/platform.h"
 #include "terminal/console_output.h"
 #include "terminal/keyboard_input.h"
@@ -32,20 +33,10 @@ class KeyboardInputTest : public testsupport::TerminalTest {
 
 namespace {
 
-platform::Message CharMessage(std::uint32_t code) {
-  platform::Message m;
-  m.type = platform::MessageType::Char;
-  m.code = code;
-  return m;
-}
-
-platform::Message KeyDownMessage(std::uint32_t code, std::string_view text = {}) {
-  platform::Message m;
-  m.type = platform::MessageType::KeyDown;
-  m.code = code;
-  m.textLength = static_cast<std::uint8_t>(text.size());
-  for (std::size_t i = 0; i < text.size() && i < 2; ++i) m.text[i] = static_cast<std::uint8_t>(text[i]);
-  return m;
+// The messages a backend posts; KeyResult does not look at their window.
+platform::Message Char(std::uint8_t byte) { return platform::CharMessage(platform::kNoWindow, byte); }
+platform::Message KeyDown(std::uint32_t code, std::string_view text = {}) {
+  return platform::KeyDownMessage(platform::kNoWindow, code, text);
 }
 
 }  // namespace
@@ -61,27 +52,27 @@ TEST(KeyResultTest, EachModeEndsOnItsOwnKeys) {
     int code;
     std::uint8_t trail;
   } cases[] = {
-      {"Enter, narrow", CharMessage('\r'), WaitMode::Narrow, '\r', 0},
-      {"q, narrow", CharMessage('q'), WaitMode::Narrow, 'q', 0},
-      {"U, narrow", CharMessage('U'), WaitMode::Narrow, 'U', 0},
-      {"a, narrow", CharMessage('a'), WaitMode::Narrow, 0, 0},
-      {"backspace, narrow", CharMessage('\b'), WaitMode::Narrow, 0, 0},
-      {"a, wide", CharMessage('a'), WaitMode::Wide, 'a', 0},
-      {"A, wide", CharMessage('A'), WaitMode::Wide, 0, 0},
-      {"backspace, wide", CharMessage('\b'), WaitMode::Wide, '\b', 0},
-      {"sign ?, wide", CharMessage('?'), WaitMode::Wide, '?', 0},
-      {"sign -, wide", CharMessage('-'), WaitMode::Wide, 0, 0},
-      {"byte E9, wide", CharMessage(0xE9), WaitMode::Wide, 0, 0},
-      {"NUL, wide", CharMessage(0), WaitMode::Wide, 0, 0},
-      {"Up key", KeyDownMessage(platform::kKeyUp), WaitMode::Narrow, drilva::kKeyResultUp, 0},
-      {"another key", KeyDownMessage('A', "a"), WaitMode::Wide, 0, 0},
-      {"a typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x70"), WaitMode::Cyrillic, 0, 0x70},
-      {"я typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x91"), WaitMode::Cyrillic, 0, 0x91},
-      {"А typed as itself", KeyDownMessage(platform::kKeyOther, "\x84\x40"), WaitMode::Cyrillic, 0, 0x40},
-      {"84 7F is no letter", KeyDownMessage(platform::kKeyOther, "\x84\x7F"), WaitMode::Cyrillic, 0, 0},
-      {"フ is no Cyrillic", KeyDownMessage(platform::kKeyOther, "\x83\x74"), WaitMode::Cyrillic, 0, 0},
-      {"a, wide, not Cyrillic", KeyDownMessage(platform::kKeyOther, "\x84\x70"), WaitMode::Wide, 0, 0},
-      {"a key of the layout, Cyrillic", CharMessage('f'), WaitMode::Cyrillic, 'f', 0},
+      {"Enter, narrow", Char('\r'), WaitMode::Narrow, '\r', 0},
+      {"q, narrow", Char('q'), WaitMode::Narrow, 'q', 0},
+      {"U, narrow", Char('U'), WaitMode::Narrow, 'U', 0},
+      {"a, narrow", Char('a'), WaitMode::Narrow, 0, 0},
+      {"backspace, narrow", Char('\b'), WaitMode::Narrow, 0, 0},
+      {"a, wide", Char('a'), WaitMode::Wide, 'a', 0},
+      {"A, wide", Char('A'), WaitMode::Wide, 0, 0},
+      {"backspace, wide", Char('\b'), WaitMode::Wide, '\b', 0},
+      {"sign ?, wide", Char('?'), WaitMode::Wide, '?', 0},
+      {"sign -, wide", Char('-'), WaitMode::Wide, 0, 0},
+      {"byte E9, wide", Char(0xE9), WaitMode::Wide, 0, 0},
+      {"NUL, wide", Char(0), WaitMode::Wide, 0, 0},
+      {"Up key", KeyDown(platform::kKeyUp), WaitMode::Narrow, drilva::kKeyResultUp, 0},
+      {"another key", KeyDown('A', "a"), WaitMode::Wide, 0, 0},
+      {"a typed as itself", KeyDown(platform::kKeyOther, "\x84\x70"), WaitMode::Cyrillic, 0, 0x70},
+      {"я typed as itself", KeyDown(platform::kKeyOther, "\x84\x91"), WaitMode::Cyrillic, 0, 0x91},
+      {"А typed as itself", KeyDown(platform::kKeyOther, "\x84\x40"), WaitMode::Cyrillic, 0, 0x40},
+      {"84 7F is no letter", KeyDown(platform::kKeyOther, "\x84\x7F"), WaitMode::Cyrillic, 0, 0},
+      {"フ is no Cyrillic", KeyDown(platform::kKeyOther, "\x83\x74"), WaitMode::Cyrillic, 0, 0},
+      {"a, wide, not Cyrillic", KeyDown(platform::kKeyOther, "\x84\x70"), WaitMode::Wide, 0, 0},
+      {"a key of the layout, Cyrillic", Char('f'), WaitMode::Cyrillic, 'f', 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
