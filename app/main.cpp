@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
   // The bell as the learner chose it, for the whole run.
   platform::SetApplicationName(name);
   std::string bellWarning;
-  backend.StartBell(platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning),
-                    platform::qt::FindOwnBellSound());
+  // The sound opens with the first lesson's window: the start dialog does not wait for it.
+  backend.StartBellWithFirstWindow(
+      platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning),
+      platform::qt::FindOwnBellSound);
   if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), bellWarning.c_str());
   return RunProgram(backend, name, argc, argv);
 }

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +25,68 @@ constexpr const char* kThemeEvent = "bell";        // the sound theme's bell
 constexpr const char* kOwnEvent = "drilva-bell";   // our own sound, under a name of its own
 constexpr int kMaxPending = 4;                     // beeps waiting beyond this are dropped
 constexpr std::chrono::seconds kStopTimeout{2};    // longest wait for the thread at the end
+
+// libcanberra and GIO, opened on the sound's thread when the sound is first
+// opened rather than linked: loading them (and what they load) at start-up
+// would cost the first window several milliseconds.
+struct SoundLibraries {
+  decltype(&ca_context_create) contextCreate = nullptr;
+  decltype(&ca_context_change_props) contextChangeProps = nullptr;
+  decltype(&ca_context_open) contextOpen = nullptr;
+  decltype(&ca_context_cache) contextCache = nullptr;
+  decltype(&ca_context_play_full) contextPlayFull = nullptr;
+  decltype(&ca_context_destroy) contextDestroy = nullptr;
+  decltype(&ca_proplist_create) proplistCreate = nullptr;
+  decltype(&ca_proplist_sets) proplistSets = nullptr;
+  decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+  decltype(&g_settings_schema_source_get_default) schemaSourceDefault = nullptr;
+  decltype(&g_settings_schema_source_lookup) schemaSourceLookup = nullptr;
+  decltype(&g_settings_schema_has_key) schemaHasKey = nullptr;
+  decltype(&g_settings_schema_unref) schemaUnref = nullptr;
+  decltype(&g_settings_new_full) settingsNewFull = nullptr;
+  decltype(&g_settings_get_boolean) settingsGetBoolean = nullptr;
+  decltype(&g_settings_get_string) settingsGetString = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_free) free = nullptr;
+  bool canberra = false;  // every libcanberra function was found
+  bool gio = false;       // every GIO function was found
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+  return function != nullptr;
+}
+
+// The libraries, opened once for the run (never closed: the sound server's
+// client may keep threads of its own).
+const SoundLibraries& Libraries() {
+  static const SoundLibraries libraries = [] {
+    SoundLibraries l;
+    void* canberra = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    l.canberra = Resolve(canberra, "ca_context_create", l.contextCreate) &&
+                 Resolve(canberra, "ca_context_change_props", l.contextChangeProps) &&
+                 Resolve(canberra, "ca_context_open", l.contextOpen) &&
+                 Resolve(canberra, "ca_context_cache", l.contextCache) &&
+                 Resolve(canberra, "ca_context_play_full", l.contextPlayFull) &&
+                 Resolve(canberra, "ca_context_destroy", l.contextDestroy) &&
+                 Resolve(canberra, "ca_proplist_create", l.proplistCreate) &&
+                 Resolve(canberra, "ca_proplist_sets", l.proplistSets) &&
+                 Resolve(canberra, "ca_proplist_destroy", l.proplistDestroy);
+    void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    l.gio = Resolve(gio, "g_settings_schema_source_get_default", l.schemaSourceDefault) &&
+            Resolve(gio, "g_settings_schema_source_lookup", l.schemaSourceLookup) &&
+            Resolve(gio, "g_settings_schema_has_key", l.schemaHasKey) &&
+            Resolve(gio, "g_settings_schema_unref", l.schemaUnref) &&
+            Resolve(gio, "g_settings_new_full", l.settingsNewFull) &&
+            Resolve(gio, "g_settings_get_boolean", l.settingsGetBoolean) &&
+            Resolve(gio, "g_settings_get_string", l.settingsGetString) &&
+            Resolve(gio, "g_object_unref", l.objectUnref) &&  // GIO's own dependencies
+            Resolve(gio, "g_free", l.free);
+    return l;
+  }();
+  return libraries;
+}
 
 }  // namespace
 
@@ -53,24 +117,26 @@ bool EventSound::Shared::Open() {
   // Here rather than at start-up: the program's first window need not wait for it.
   desktop = ReadDesktopSoundSettings();
   if (!desktop.eventSounds) return false;
-  if (ca_context_create(&context) != CA_SUCCESS) return false;
-  ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Drilva", CA_PROP_APPLICATION_ID,
-                          "drilva", CA_PROP_APPLICATION_ICON_NAME, "drilva", nullptr);
+  const SoundLibraries& ca = Libraries();
+  if (!ca.canberra) return false;
+  if (ca.contextCreate(&context) != CA_SUCCESS) return false;
+  ca.contextChangeProps(context, CA_PROP_APPLICATION_NAME, "Drilva", CA_PROP_APPLICATION_ID,
+                        "drilva", CA_PROP_APPLICATION_ICON_NAME, "drilva", nullptr);
   if (!desktop.themeName.empty()) {
-    ca_context_change_props(context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.themeName.c_str(),
-                            nullptr);
+    ca.contextChangeProps(context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.themeName.c_str(),
+                          nullptr);
   }
-  if (ca_context_open(context) != CA_SUCCESS) return false;
+  if (ca.contextOpen(context) != CA_SUCCESS) return false;
   // Cached in the sound server now, so that the first beep is not late. A theme
   // without a bell gives way to our own sound. A sound the server cannot keep
   // (some theme files cannot be cached, some devices keep no cache) is played
   // from its file each time.
-  int result = ca_context_cache(context, CA_PROP_EVENT_ID, kThemeEvent, nullptr);
+  int result = ca.contextCache(context, CA_PROP_EVENT_ID, kThemeEvent, nullptr);
   if (result == CA_ERROR_NOTFOUND) {
     if (ownSound.empty()) return false;
     event = kOwnEvent;
-    result = ca_context_cache(context, CA_PROP_EVENT_ID, kOwnEvent, CA_PROP_MEDIA_FILENAME,
-                              ownSound.c_str(), nullptr);
+    result = ca.contextCache(context, CA_PROP_EVENT_ID, kOwnEvent, CA_PROP_MEDIA_FILENAME,
+                             ownSound.c_str(), nullptr);
     if (result == CA_ERROR_NOTFOUND) return false;
   }
   cached = result == CA_SUCCESS;
@@ -78,19 +144,20 @@ bool EventSound::Shared::Open() {
 }
 
 int EventSound::Shared::PlayOnce() {
+  const SoundLibraries& ca = Libraries();
   ca_proplist* props = nullptr;
-  if (ca_proplist_create(&props) != CA_SUCCESS) return CA_ERROR_OOM;
-  ca_proplist_sets(props, CA_PROP_EVENT_ID, event);
-  ca_proplist_sets(props, CA_PROP_EVENT_DESCRIPTION, "Bell");
-  ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, cached ? "permanent" : "never");
-  if (!ownSound.empty()) ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, ownSound.c_str());
-  int result = ca_context_play_full(context, 0, props, nullptr, nullptr);
-  ca_proplist_destroy(props);
+  if (ca.proplistCreate(&props) != CA_SUCCESS) return CA_ERROR_OOM;
+  ca.proplistSets(props, CA_PROP_EVENT_ID, event);
+  ca.proplistSets(props, CA_PROP_EVENT_DESCRIPTION, "Bell");
+  ca.proplistSets(props, CA_PROP_CANBERRA_CACHE_CONTROL, cached ? "permanent" : "never");
+  if (!ownSound.empty()) ca.proplistSets(props, CA_PROP_MEDIA_FILENAME, ownSound.c_str());
+  int result = ca.contextPlayFull(context, 0, props, nullptr, nullptr);
+  ca.proplistDestroy(props);
   return result;
 }
 
 void EventSound::Shared::Close() {
-  if (context) ca_context_destroy(context);
+  if (context) Libraries().contextDestroy(context);
   context = nullptr;
 }
 
@@ -152,21 +219,23 @@ bool EventSound::WaitUntilReady(std::chrono::milliseconds timeout) const {
 
 DesktopSoundSettings ReadDesktopSoundSettings() {
   DesktopSoundSettings result;
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  const SoundLibraries& gio = Libraries();
+  if (!gio.gio) return result;
+  GSettingsSchemaSource* source = gio.schemaSourceDefault();
   if (!source) return result;
   // Looked up first: GSettings ends the program for a schema that is not installed.
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE);
+  GSettingsSchema* schema = gio.schemaSourceLookup(source, "org.gnome.desktop.sound", TRUE);
   if (!schema) return result;
-  GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-  if (g_settings_schema_has_key(schema, "event-sounds"))
-    result.eventSounds = g_settings_get_boolean(settings, "event-sounds");
-  if (g_settings_schema_has_key(schema, "theme-name")) {
-    gchar* theme = g_settings_get_string(settings, "theme-name");
+  GSettings* settings = gio.settingsNewFull(schema, nullptr, nullptr);
+  if (gio.schemaHasKey(schema, "event-sounds"))
+    result.eventSounds = gio.settingsGetBoolean(settings, "event-sounds");
+  if (gio.schemaHasKey(schema, "theme-name")) {
+    gchar* theme = gio.settingsGetString(settings, "theme-name");
     if (theme) result.themeName = theme;
-    g_free(theme);
+    gio.free(theme);
   }
-  g_object_unref(settings);
-  g_settings_schema_unref(schema);
+  gio.objectUnref(settings);
+  gio.schemaUnref(schema);
   return result;
 }
 

@@ -1,7 +1,7 @@
 // The bell sound through the desktop's event sounds (libcanberra): the sound
 // theme's "bell", or the program's own sound where the theme has none. A thread
-// of its own opens the sound device, caches the sound in the sound server at
-// start-up and plays it, so that a beep never waits for the server.
+// of its own loads libcanberra and GIO, opens the sound device, caches the sound
+// in the sound server and plays it, so that a beep never waits for the server.
 #pragma once
 
 #include <chrono>

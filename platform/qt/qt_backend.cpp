@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/encoding.h"
 #include "platform/qt/event_sound.h"
@@ -141,6 +142,7 @@ bool QtBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
   window->setFixedSize(std::max(spec.width, 1), std::max(spec.height, 1));
   window->move(spec.left, spec.top);
   windows_[id] = std::move(window);
+  StartPendingBell();  // its thread opens the sound while the window comes up
   return true;
 }
 
@@ -422,9 +424,23 @@ void QtBackend::ShowMessageBox(WindowId owner, std::string_view text, std::strin
 // ---------------------------------------------------------------------------
 // The bell.
 
+void QtBackend::StartBellWithFirstWindow(BellMode mode, std::function<std::string()> ownSound) {
+  sound_.reset();
+  bellMode_ = mode;
+  pendingOwnSound_ = nullptr;
+  if (ChooseBellAction(mode, SoundState::Usable).sound) pendingOwnSound_ = std::move(ownSound);
+}
+
+void QtBackend::StartPendingBell() {
+  if (!pendingOwnSound_) return;
+  const std::string ownSound = std::exchange(pendingOwnSound_, nullptr)();
+  StartBell(bellMode_, ownSound);
+}
+
 void QtBackend::StartBell(BellMode mode, const std::string& ownSound) {
   bellMode_ = mode;
   sound_.reset();
+  pendingOwnSound_ = nullptr;
   if (!ChooseBellAction(mode, SoundState::Usable).sound) return;
   if (!bellContext_) bellContext_ = std::make_unique<QObject>();
   // Called on the sound's thread: the visible bell is shown on this one.
@@ -445,6 +461,7 @@ void QtBackend::ShowHistory(WindowId owner, const HistoryView& view) {
 }
 
 void QtBackend::Beep() {
+  StartPendingBell();
   BellAction action =
       ChooseBellAction(bellMode_, sound_ ? sound_->State() : SoundState::Unavailable);
   if (action.sound) sound_->Play();

@@ -9,6 +9,7 @@
 #include <QStaticText>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -82,6 +83,12 @@ class QtBackend : public Backend {
   // the background, with ownSound standing in for a theme without a bell. Until
   // this is called, a beep shows the visible bell.
   void StartBell(BellMode mode, const std::string& ownSound);
+  // As StartBell, but the event sound (its libraries, thread, the sound server's
+  // connection, the desktop's settings, and ownSound, asked for then) is opened
+  // when the first plain window is created, or at a beep that comes before it:
+  // dialogs shown before that window neither wait for it nor hold its memory.
+  // The mode holds from now on.
+  void StartBellWithFirstWindow(BellMode mode, std::function<std::string()> ownSound);
 
   // The font a drawing with this description uses (null: the window's default font).
   static QFont FontFor(const FontSpec* font);
@@ -129,6 +136,8 @@ class QtBackend : public Backend {
   BellMode bellMode_ = BellMode::Sound;
   std::unique_ptr<QObject> bellContext_;  // receives the visible bells of failed sounds
   std::unique_ptr<EventSound> sound_;     // after bellContext_: it goes first
+  std::function<std::string()> pendingOwnSound_;  // the sound StartBellWithFirstWindow left to open
+  void StartPendingBell();
   std::unique_ptr<QSocketNotifier> termination_;  // wakes Qt's loop on a termination request
 };
 

@@ -124,6 +124,33 @@ TEST_F(QtBellTest, NoBellLeavesThePictureAlone) {
   EXPECT_EQ(Shown(), Backing());
 }
 
+// The program's bell waits for the first plain window (a lesson's terminal): the
+// dialogs before it do not load the sound. A beep before that window opens it.
+TEST_F(QtBellTest, TheSoundOpensWithTheFirstPlainWindowOrTheFirstBeep) {
+  int asked = 0;
+  const auto ownSound = [&] { return ++asked, std::string(); };
+  backend().StartBellWithFirstWindow(BellMode::Sound, ownSound);
+  constexpr platform::WindowId kDialog = 4243;
+  ASSERT_TRUE(backend().CreateDialog(kDialog, res::StartDialogTemplate(), platform::kNoWindow));
+  EXPECT_EQ(backend().Sound(), nullptr) << "a dialog does not open the sound";
+  MakeWindow();
+  ASSERT_NE(backend().Sound(), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(backend().Bell(), BellMode::Sound);
+  backend().DestroyWindow(kDialog);
+
+  backend().StartBellWithFirstWindow(BellMode::Sound, ownSound);
+  EXPECT_EQ(backend().Sound(), nullptr);
+  platform::Beep();
+  EXPECT_NE(backend().Sound(), nullptr) << "a beep before the window opens the sound";
+  EXPECT_EQ(asked, 2);
+
+  backend().StartBellWithFirstWindow(BellMode::Visible, ownSound);
+  platform::Beep();
+  EXPECT_EQ(backend().Sound(), nullptr) << "the visible bell needs no sound";
+  EXPECT_EQ(asked, 2);
+}
+
 // A dialog has no caret row: the control with the focus flashes, through an
 // overlay that goes away again.
 TEST_F(QtBellTest, InADialogTheFocusedControlFlashes) {
