@@ -192,6 +192,10 @@ bool TerminalSession::Open(std::string& error) {
     error = std::string("cannot prepare the terminal: ") + std::strerror(errno);
     return false;
   }
+  // The terminal opened above is closed again: from here on its descriptors are
+  // the streams' own copies (a number left behind would soon name another file).
+  g_inFd = ::fileno(g_inFile);
+  g_outFd = ::fileno(g_outFile);
   // Ours first, so that ncurses leaves these signals to us (Ctrl+Z stays its own).
   InstallHandlers();
   g_screen = ::newterm(nullptr, g_outFile, g_inFile);

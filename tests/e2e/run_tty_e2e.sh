@@ -333,8 +333,26 @@ scenario_signals() {
   done
 }
 
+# ---------------------------------------------------------------------------
+# Standard output in a file: the program draws on the terminal it opens itself,
+# follows that terminal's resizes, and gives it back after a crash.
+scenario_redirected() {
+  launch --stdout XDG_DATA_HOME="$WORK/data-redirected" -- --tty "$FRENCH"
+  wait_dialog フランス語 1
+  keys Enter
+  wait_screen "présent     avoir"
+  tm resize-window -t "$SCENARIO" -x 50 -y 18
+  sleep 0.3
+  keys -l -- "a"  # the lesson redraws at the new size
+  wait_screen "je          a" "the lesson after a resize"
+  [ "$(screen | wc -L)" -le 50 ] || fail "the screen is wider than the pane"
+  kill -SEGV "$(cat "$WORK/$SCENARIO.pid")"
+  wait_exit "SIGSEGV"
+  expect_terminal_restored
+}
+
 FAILED=0
-for SCENARIO in ${TTY_E2E_SCENARIOS:-french_lesson russian_lesson missing_table macintosh_table resize signals}; do
+for SCENARIO in ${TTY_E2E_SCENARIOS:-french_lesson russian_lesson missing_table macintosh_table resize signals redirected}; do
   if ( "scenario_$SCENARIO" ); then
     echo "ok   $SCENARIO"
   else
