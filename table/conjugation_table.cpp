@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,15 +25,19 @@ ConjugationTable g_table;
 
 namespace {
 
-constexpr std::size_t kBlockSize = 4096;    // bytes the reader takes from the file at once
+constexpr std::size_t kBlockSize = 4096;    // bytes the reader asks of a source at once, unless it reads more
 constexpr std::size_t kBufferSlack = 65;
 // The first textBuffer of a load: any real table fits; a longer one grows it.
 constexpr std::size_t kFirstBufferBytes = 64 * 1024;    // final terminator + 32 sentinel cells of 2 bytes
 constexpr unsigned char kSeparators[] = {1, ','};  // length byte, then the separator bytes
 
-// The byte reader: one block of the file and the place in it.
+// The byte reader: one block of the file and the place in it. A source that
+// reads more at once (BlockSize) gets a block of its own size, up to the file's.
 struct BlockReader {
-  std::array<unsigned char, kBlockSize> block{};  // the current block of the file
+  std::array<unsigned char, kBlockSize> small{};  // the block of 4096 bytes
+  std::unique_ptr<unsigned char[]> large;         // a larger block, while a load uses one
+  unsigned char* block = small.data();            // the current block of the file
+  std::size_t capacity = kBlockSize;              // bytes asked of the source for a block
   std::size_t readPosition = 0;                   // next byte of block; 0 reads a new block
   std::size_t validBytes = kBlockSize;            // bytes of block that hold file data
 };
@@ -41,6 +46,8 @@ BlockReader g_reader;             // the reader's state for the table being read
 std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer
 std::size_t g_bytesTaken = 0;     // bytes of the source the last read took
 std::size_t g_fileBytesTaken = 0; // bytes of the loaded file itself the last load took
+std::size_t g_storedBytes = 0;    // bytes of textBuffer ahead of the sentinel row
+bool g_closedAtEnd = false;       // the last read closed its last cell at the end of the bytes
 bool g_bufferFailed = false;      // the last read could not grow textBuffer
 std::string g_loadFailureReason;  // why the last load was refused, "" when not said
 
@@ -141,14 +148,18 @@ class TableParser {
     return static_cast<std::size_t>(p - data);
   }
 
-  // Closes text after the last separator as a cell and appends the sentinel row.
-  void Finish() {
-    if (write_ != begin_ && write_[-1] != '\0') CloseCell(false);
+  // Closes text after the last separator as a cell and appends the sentinel row;
+  // true when that closed a cell.
+  bool Finish() {
+    const bool closed = write_ != begin_ && write_[-1] != '\0';
+    if (closed) CloseCell(false);
+    g_storedBytes = Stored();
     for (int c = 0; c < g_table.columnCount; ++c) {
       g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)] = write_;
       *write_++ = '\n';
       *write_++ = '\0';
     }
+    return closed;
   }
 
  private:
@@ -180,6 +191,10 @@ class TableParser {
       // ahead of the bytes taken and the buffer has room for all of them.
       while (end - p >= 32) {
         std::uint64_t words[2];
+        if (TakeCellsOf16(p)) {
+          p += 16;
+          continue;
+        }
         SpecialBytesOf16(p, words);
         const unsigned char* plain = p;  // the first byte not stored yet
         for (int w = 0; w < 2; ++w) {
@@ -209,6 +224,42 @@ class TableParser {
       if (!TakeTextSpecial(byte)) return p;
     }
     return p;
+  }
+
+  // Sixteen bytes of text in which the only special bytes are separators, past
+  // the first line and short of the last cells: stored at once with a 0 for
+  // each separator, and a cell closed at each. False (nothing done) for any
+  // other chunk.
+  bool TakeCellsOf16(const unsigned char* p) {
+    if (firstLine_ || g_table.cellCount > kMaxCells - 16) return false;
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    auto others = v == '\r';
+    others |= v == '\n';
+    others |= v == '/';
+    others |= v == '"';
+    others |= v == '\t';
+    std::uint64_t other[2];
+    std::memcpy(other, &others, sizeof other);
+    if ((other[0] | other[1]) != 0) return false;
+    auto separators = v == kSeparators[1];
+    for (unsigned i = 2; i <= kSeparators[0]; ++i) separators |= v == kSeparators[i];
+    const Bytes16 stored = v & ~(Bytes16)separators;
+    std::memcpy(write_, &stored, sizeof stored);
+    std::uint64_t words[2];
+    std::memcpy(words, &separators, sizeof words);
+    auto count = static_cast<std::size_t>(g_table.cellCount);
+    char* cellStart = cellStart_;
+    for (int w = 0; w < 2; ++w) {
+      for (std::uint64_t hits = words[w] & 0x0101010101010101ull; hits != 0; hits &= hits - 1) {
+        g_table.cells[count++] = cellStart;
+        cellStart = write_ + w * 8 + (std::countr_zero(hits) >> 3) + 1;
+      }
+    }
+    g_table.cellCount = static_cast<std::int16_t>(count);
+    cellStart_ = cellStart;
+    write_ += 16;
+    return true;
   }
 
   // A separator, line end, quote or TAB in ordinary text; false once the last
@@ -297,6 +348,7 @@ class FileSource : public TableSource {
     offset_ = 0;
     return lseek(fd_, 0, SEEK_SET) == 0;
   }
+  std::size_t BlockSize() const override { return kLargeTableBlock; }
 
  private:
   int fd_;
@@ -334,7 +386,8 @@ std::string OpenFailureReason(const char* path, int error) {
 }
 
 // Opens a regular file for reading; -1 for anything else, with the reason set.
-// O_NONBLOCK keeps a FIFO from blocking the open before it can be refused.
+// O_NONBLOCK keeps a FIFO from blocking the open before it can be refused; on
+// the regular file that is kept it changes nothing, so it is left set.
 int OpenRegularFile(const char* path, std::size_t& size) {
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -349,8 +402,6 @@ int OpenRegularFile(const char* path, std::size_t& size) {
   else if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxTableFileSize)
     refusal = res::kIdsTableTooLarge;
   else {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     size = static_cast<std::size_t>(st.st_size);
     return fd;
   }
@@ -360,22 +411,55 @@ int OpenRegularFile(const char* path, std::size_t& size) {
 }
 
 // A source whose bytes are tested for UTF-8 as the reader takes them: only what
-// becomes the table is judged, and the file is read once unless it must be
-// converted.
+// becomes the table is judged. The bytes taken from the first block are held
+// there until the reader reads another: when that block held every byte taken
+// (any real table), they are judged at once at the end, and a UTF-8 table is
+// converted from them; otherwise each block is counted before the next is read.
 class ScanningSource : public TableSource {
  public:
   explicit ScanningSource(TableSource& file) : file_(file), scanner_(file.Size()) {}
 
-  long Read(unsigned char* buffer, std::size_t count) override { return file_.Read(buffer, count); }
+  long Read(unsigned char* buffer, std::size_t count) override {
+    ScanHeld();
+    return file_.Read(buffer, count);
+  }
   std::size_t Size() const override { return file_.Size(); }
-  void Taken(const unsigned char* bytes, std::size_t count) override { scanner_.Scan(bytes, count); }
+  void Taken(const unsigned char* bytes, std::size_t count) override {
+    ScanHeld();
+    if (scanned_) {
+      scanner_.Scan(bytes, count);
+    } else {
+      held_ = std::string_view(reinterpret_cast<const char*>(bytes), count);
+      holding_ = true;
+    }
+  }
   bool Rewind() override { return file_.Rewind(); }
+  std::size_t BlockSize() const override { return file_.BlockSize(); }
 
-  const Utf8TableScanner& Scanner() const { return scanner_; }
+  // The verdict on every byte taken; scan is set as far as the verdict needed it.
+  Utf8Verdict Verdict(Utf8Scan& scan) {
+    if (holding_) return JudgeUtf8Table(held_, file_.Size(), scan);
+    scan = scanner_.Result();
+    return scanner_.IsBrokenUtf8() ? Utf8Verdict::Broken
+           : scanner_.IsUtf8Table() ? Utf8Verdict::Utf8
+                                    : Utf8Verdict::ByteForm;
+  }
+  // Every byte taken, while the reader's block still holds them all; else null.
+  const std::string_view* AllTaken() const { return holding_ ? &held_ : nullptr; }
 
  private:
+  void ScanHeld() {
+    if (!holding_) return;
+    scanner_.Scan(reinterpret_cast<const unsigned char*>(held_.data()), held_.size());
+    holding_ = false;
+    scanned_ = true;
+  }
+
   TableSource& file_;
   Utf8TableScanner scanner_;
+  std::string_view held_;  // the bytes taken from the first block, not counted yet
+  bool holding_ = false;
+  bool scanned_ = false;   // the scanner has counted a block
 };
 
 // The first count bytes of the source, read again from its start; false when
@@ -416,12 +500,12 @@ bool AllocateTextBuffer(std::size_t fileSize) {
 // the last one was used up; 0 at the end of the data or on a read error.
 std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
   if (g_reader.readPosition == 0) {
-    long n = file.Read(g_reader.block.data(), kBlockSize);
+    long n = file.Read(g_reader.block, g_reader.capacity);
     if (n < 0) return 0;
     g_reader.validBytes = static_cast<std::size_t>(n);
   }
   if (g_reader.readPosition >= g_reader.validBytes) return 0;
-  run = g_reader.block.data() + g_reader.readPosition;
+  run = g_reader.block + g_reader.readPosition;
   return g_reader.validBytes - g_reader.readPosition;
 }
 
@@ -447,21 +531,42 @@ void ClearCells() {
   const auto used = std::min<std::size_t>(
       static_cast<std::size_t>(std::max(0, g_table.cellCount + g_table.columnCount)),
       g_table.cells.size());
-  std::fill_n(g_table.cells.begin(), used, nullptr);
+  std::memset(static_cast<void*>(g_table.cells.data()), 0, used * sizeof(const char*));
   g_table.cellCount = 0;
   g_table.columnCount = 0;
 }
 
-// Starts the byte reader afresh; the block's old bytes are never read again.
-void ResetReader() {
+// Goes back to the 4096-byte block, freeing a larger one.
+void ReleaseBlock() {
+  g_reader.large.reset();
+  g_reader.block = g_reader.small.data();
+  g_reader.capacity = kBlockSize;
+}
+
+// Starts the byte reader afresh for a source of size bytes; the block's old bytes
+// are never read again. A source that reads more at once gets a block of its
+// size, up to the file's (the 4096-byte one when it cannot be had).
+void ResetReader(const TableSource& file, std::size_t size) {
+  ReleaseBlock();
+  const std::size_t blockSize = std::max<std::size_t>(file.BlockSize(), 1);
+  if (blockSize <= kBlockSize) {
+    g_reader.capacity = blockSize;
+  } else {
+    g_reader.capacity = std::min(blockSize, std::max<std::size_t>(size, 1));
+    if (g_reader.capacity > kBlockSize) {
+      g_reader.large.reset(new (std::nothrow) unsigned char[g_reader.capacity]);
+      if (g_reader.large) g_reader.block = g_reader.large.get();
+      else g_reader.capacity = kBlockSize;
+    }
+  }
   g_reader.readPosition = 0;
-  g_reader.validBytes = kBlockSize;
+  g_reader.validBytes = g_reader.capacity;
 }
 
 // Marks count bytes of the current block as taken.
 void SkipTableBytes(std::size_t count) {
   g_reader.readPosition += count;
-  if (g_reader.readPosition == kBlockSize) g_reader.readPosition = 0;
+  if (g_reader.readPosition == g_reader.capacity) g_reader.readPosition = 0;
 }
 
 }  // namespace
@@ -505,15 +610,83 @@ void ParseTableText(TableSource& file) {
     taken += used;
   }
   g_bytesTaken = taken;
-  parser.Finish();
+  g_closedAtEnd = parser.Finish();
 }
 
-bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
+namespace {
+
+// ReadConjugationTable without freeing the block: the bytes taken from the last
+// block read are still there.
+bool ReadTableKeepingBlock(TableSource& file, std::size_t fileSize) {
   if (fileSize < file.Size() || !AllocateTextBuffer(fileSize)) return false;
-  ResetReader();
+  ResetReader(file, file.Size());
   ParseTableText(file);
   return !g_bufferFailed;
 }
+
+}  // namespace
+
+bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
+  const bool read = ReadTableKeepingBlock(file, fileSize);
+  ReleaseBlock();
+  return read;
+}
+
+namespace {
+
+// The cells of a table read from the UTF-8 bytes raw (every byte taken, a valid
+// UTF-8 table) turned into the byte form where they stand. No special byte of
+// the reader is part of a UTF-8 sequence or of a byte form, so the cells are
+// the ones the byte form of raw gives: each cell's text is converted, and the
+// cells move up as they shrink. A byte-order mark is dropped. textBuffer ends
+// up raw's size + 65, as for the byte form read whole. False when some
+// character has no byte form (reason then names it) or the buffer cannot be had.
+bool ConvertCellsInPlace(std::string_view raw, const char* path, std::string& reason) {
+  const bool mark = raw.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  const std::string_view text = mark ? raw.substr(kUtf8Bom.size()) : raw;
+  TableCharacterForms forms;
+  if (!forms.CheckAll(text, path, reason)) return false;
+  char* const from = g_table.textBuffer;
+  const std::size_t bytes = raw.size() + kBufferSlack;
+  char* const to = g_bufferSize == bytes ? from : new (std::nothrow) char[bytes];
+  if (to == nullptr) return false;
+  const int cellCount = g_table.cellCount;
+  const int used = cellCount + g_table.columnCount;
+  const char* read = from + (mark ? kUtf8Bom.size() : 0);
+  const char* const storedEnd = from + g_storedBytes;
+  char* write = to;
+  // The stored bytes in runs from one cell's start to the next; with no cell, one
+  // run of whatever was stored.
+  for (int i = 0; i < std::max(cellCount, 1); ++i) {
+    const char* next = std::max<const char*>(
+        read, i + 1 < cellCount ? g_table.cells[static_cast<std::size_t>(i + 1)] : storedEnd);
+    if (i < cellCount) g_table.cells[static_cast<std::size_t>(i)] = write;
+    write += forms.Convert(read, static_cast<std::size_t>(next - read), write);
+    read = next;
+  }
+  // A file of a byte-order mark and nothing stored after it holds no cell: its
+  // byte form is empty.
+  if (mark && g_closedAtEnd && cellCount == 1 && g_storedBytes == kUtf8Bom.size() + 1) {
+    g_table.cellCount = 0;
+    write = to;
+  }
+  for (int c = 0; c < g_table.columnCount; ++c) {
+    g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)] = write;
+    *write++ = '\n';
+    *write++ = '\0';
+  }
+  for (int i = g_table.cellCount + g_table.columnCount; i < used; ++i)
+    g_table.cells[static_cast<std::size_t>(i)] = nullptr;
+  g_storedBytes = static_cast<std::size_t>(write - to) - 2 * static_cast<std::size_t>(g_table.columnCount);
+  if (to != from) {
+    delete[] from;
+    g_table.textBuffer = to;
+    g_bufferSize = bytes;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool LoadTableFromSource(TableSource& source, const char* path) {
   g_loadFailureReason.clear();
@@ -525,23 +698,39 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
   const auto noMemory = [&] {
     return refuse(res::FormatString(res::kIdsTableNoMemory, {platform::PathForDisplay(path)}));
   };
+  // The reader's block is given back whatever the outcome.
+  struct BlockRelease {
+    ~BlockRelease() { ReleaseBlock(); }
+  } release;
   try {
     ScanningSource file(source);
-    if (!ReadConjugationTable(file, file.Size())) return noMemory();
+    if (!ReadTableKeepingBlock(file, file.Size())) return noMemory();
     g_fileBytesTaken = g_bytesTaken;
-    const Utf8TableScanner& scanner = file.Scanner();
-    if (scanner.IsBrokenUtf8()) return refuse(BrokenUtf8Message(file, path, scanner.Result()));
-    if (!scanner.IsUtf8Table()) return true;
-    // A UTF-8 table: the bytes taken are read again and converted, and the
-    // table read from that. The byte form never grows and holds the same cells.
+    Utf8Scan scan;
+    const Utf8Verdict verdict = file.Verdict(scan);
+    const std::string_view* all = file.AllTaken();
+    if (verdict == Utf8Verdict::Broken) {
+      if (all != nullptr) return refuse(BrokenUtf8Message(path, all->substr(0, scan.firstInvalid), scan));
+      return refuse(BrokenUtf8Message(file, path, scan));
+    }
+    if (verdict == Utf8Verdict::ByteForm) return true;
+    std::string reason;
+    if (all != nullptr) {
+      if (ConvertCellsInPlace(*all, path, reason)) return true;
+      return reason.empty() ? noMemory() : refuse(std::move(reason));
+    }
+    // A UTF-8 table longer than the first block: the bytes taken are read again
+    // and converted, and the table read from that. The byte form never grows
+    // and holds the same cells.
     const std::size_t taken = g_bytesTaken;
     std::string raw;
     std::string converted;
-    std::string reason;
     if (!ReadAgain(file, taken, raw)) return refuse("");
     if (!ConvertUtf8Table(raw, path, converted, reason)) return refuse(std::move(reason));
     MemoryTableSource text(converted);
-    return ReadConjugationTable(text, taken) || noMemory();
+    if (!ReadConjugationTable(text, taken)) return noMemory();
+    g_bytesTaken = taken;
+    return true;
   } catch (const std::bad_alloc&) {
     return noMemory();
   }
@@ -568,7 +757,9 @@ void FreeConjugationTable() {
   ClearCells();
   g_bufferSize = 0;
   g_fileBytesTaken = 0;
-  ResetReader();
+  ReleaseBlock();
+  g_reader.readPosition = 0;
+  g_reader.validBytes = kBlockSize;
 }
 
 const std::string& LoadFailureReason() { return g_loadFailureReason; }

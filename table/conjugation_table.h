@@ -49,7 +49,14 @@ class TableSource {
   virtual void Taken(const unsigned char* /*bytes*/, std::size_t /*count*/) {}
   // Goes back to the first byte; false when the source cannot.
   virtual bool Rewind() { return false; }
+  // The most bytes the reader asks of one Read: the 4096-byte block unless the
+  // source does better with larger reads (a file read in one call, memory).
+  virtual std::size_t BlockSize() const { return 4096; }
 };
+
+// The block a file or memory source hands the reader at once: a real table in
+// one read, and a byte past it only as far as this.
+constexpr std::size_t kLargeTableBlock = 64 * 1024;
 
 // Table text held in memory by the caller, handed out from its start.
 class MemoryTableSource : public TableSource {
@@ -61,6 +68,7 @@ class MemoryTableSource : public TableSource {
     offset_ = 0;
     return true;
   }
+  std::size_t BlockSize() const override { return kLargeTableBlock; }
 
  private:
   std::string_view text_;

@@ -126,26 +126,106 @@ std::size_t ValidSequenceAt(std::string_view text, std::size_t pos) {
   return length;
 }
 
+// The offset of the first byte of 0x80 or above at or after pos, or text's
+// size; a word at a time.
+std::size_t NextHighByte(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; pos + 8 <= text.size(); pos += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if (const std::uint64_t high = word & kHighBits)
+        return pos + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    }
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 // Counts the valid and the invalid UTF-8 sequences of text, which begins at
 // file offset base. ASCII runs are valid as they stand; only the others are looked at.
 void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
-  ForEachAsciiRun(text, [&](std::string_view run, bool isAscii, std::size_t at) {
-    if (isAscii) return true;
+  for (std::size_t pos = NextHighByte(text, 0); pos < text.size(); pos = NextHighByte(text, pos)) {
     scan.ascii = false;
-    for (std::size_t pos = 0; pos < run.size();) {
-      if (const std::size_t length = ValidSequenceAt(run, pos)) {
-        ++scan.sequences;
-        pos += length;
-        continue;
-      }
-      if (scan.invalid++ == 0) {
-        scan.firstInvalid = base + at + pos;
-        scan.firstInvalidByte = static_cast<unsigned char>(run[pos]);
-      }
-      ++pos;
+    if (const std::size_t length = ValidSequenceAt(text, pos)) {
+      ++scan.sequences;
+      pos += length;
+      continue;
     }
-    return true;
-  });
+    if (scan.invalid++ == 0) {
+      scan.firstInvalid = base + pos;
+      scan.firstInvalidByte = static_cast<unsigned char>(text[pos]);
+    }
+    ++pos;
+  }
+}
+
+// The bytes of 0x80 and above in text, and the lead bytes C2 to F4 followed by
+// a continuation byte (80 to BF), where any valid sequence of two to four bytes
+// begins; sixteen bytes at a time through the compiler's vector extensions.
+struct HighByteCounts {
+  std::size_t high = 0;
+  std::size_t leads = 0;
+};
+
+HighByteCounts CountHighBytes(std::string_view text) {
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  const auto sum = [](Bytes16 counts) {
+    std::uint64_t words[2];
+    std::memcpy(words, &counts, sizeof words);
+    std::size_t total = 0;
+    for (std::uint64_t w : words) {
+      w = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+      total += static_cast<std::size_t>((w * 0x0001000100010001ull) >> 48);
+    }
+    return total;
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  HighByteCounts counts;
+  std::size_t i = 0;
+  while (n - i > 16) {
+    Bytes16 high{};
+    Bytes16 leads{};
+    // Each byte lane counts to at most 255 before the lanes are added up.
+    using Signed16 = signed char __attribute__((vector_size(16)));
+    for (int chunk = 0; chunk < 255 && n - i > 16; ++chunk, i += 16) {
+      Bytes16 v;
+      Bytes16 next;
+      std::memcpy(&v, p + i, sizeof v);
+      std::memcpy(&next, p + i + 1, sizeof next);
+      high -= (Bytes16)((Signed16)v < 0);
+      // C2..F4 moved to 00..32, every other byte above it.
+      const Bytes16 lead = v - 0xC2;
+      leads -= (Bytes16)((lead <= 0x32) & ((next & 0xC0) == 0x80));
+    }
+    counts.high += sum(high);
+    counts.leads += sum(leads);
+  }
+  for (; i < n; ++i) {
+    counts.high += p[i] >= 0x80;
+    counts.leads += p[i] >= 0xC2 && p[i] <= 0xF4 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80;
+  }
+  return counts;
+}
+
+// The first four bytes at most of a valid UTF-8 character at p, decoded; length set.
+char32_t DecodeValid(const unsigned char* p, std::size_t& length) {
+  const unsigned b0 = p[0];
+  if (b0 < 0x80) {
+    length = 1;
+    return b0;
+  }
+  if (b0 < 0xE0) {
+    length = 2;
+    return (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  }
+  if (b0 < 0xF0) {
+    length = 3;
+    return (b0 & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  }
+  length = 4;
+  return (b0 & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
 }
 
 // The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
@@ -194,6 +274,91 @@ void Utf8TableScanner::Scan(const unsigned char* data, std::size_t n) {
   std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
   ScanUtf8Text(text.substr(0, complete), base, scan_);
   carried_.assign(text.substr(complete));
+}
+
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan) {
+  scan = Utf8Scan{};
+  scan.byteOrderMark = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  // A sequence cut by the end of bytes short of size is left for bytes that
+  // never came: the scanner counts it neither way, and it is no UTF-8 table.
+  const std::string_view judged =
+      bytes.size() < size ? bytes.substr(0, CompleteUtf8Prefix(bytes)) : bytes;
+  const HighByteCounts counts = CountHighBytes(judged);
+  scan.ascii = counts.high == 0;
+  // Every valid sequence begins at one of the leads and holds at most four of
+  // the high bytes, and every other high byte is a bad one: so at most `leads`
+  // sequences, and at least high - 4 x leads bad bytes.
+  const bool someBad = counts.high > 4 * counts.leads;
+  if (scan.ascii) return Utf8Verdict::ByteForm;
+  if (someBad && !scan.byteOrderMark && counts.high >= 5 * counts.leads)
+    return Utf8Verdict::ByteForm;  // bad bytes > 0, and as many as sequences at least
+  Utf8TableScanner scanner(size);
+  scanner.Scan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  scan = scanner.Result();
+  if (scanner.IsBrokenUtf8()) return Utf8Verdict::Broken;
+  return scanner.IsUtf8Table() ? Utf8Verdict::Utf8 : Utf8Verdict::ByteForm;
+}
+
+const TableCharacterForms::Form* TableCharacterForms::Find(char32_t character) {
+  static_assert(std::tuple_size_v<decltype(forms_)> == 512);
+  std::size_t slot = (static_cast<std::uint32_t>(character) * 2654435761u) >> 23;
+  for (std::size_t probes = 0; probes < forms_.size(); ++probes, slot = (slot + 1) % forms_.size()) {
+    Form& form = forms_[slot];
+    if (form.character == character) return &form;
+    if (form.character != 0) continue;
+    // A slot is left free, so a search always ends at one.
+    Form& found = used_ + 1 < forms_.size() ? form : uncached_;
+    std::string utf8;
+    platform::AppendUtf8(utf8, character);
+    std::string bytes;
+    char32_t unmappable = 0;
+    std::size_t offset = 0;
+    found.character = character;
+    found.length = 0;
+    if (platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset) && bytes.size() <= utf8.size()) {
+      found.length = static_cast<unsigned char>(bytes.size());
+      std::memcpy(found.bytes, bytes.data(), bytes.size());
+    }
+    if (&found == &form) ++used_;
+    return &found;
+  }
+  return nullptr;  // never: a slot is always free
+}
+
+bool TableCharacterForms::CheckAll(std::string_view text, std::string_view path, std::string& reason) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t pos = NextHighByte(text, 0); pos < text.size(); pos = NextHighByte(text, pos)) {
+    std::size_t length = 0;
+    const char32_t character = DecodeValid(p + pos, length);
+    const Form* form = Find(character);
+    if (form == nullptr || form->length == 0) {
+      reason = UnmappableMessage(path, text, character, pos);
+      return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+std::size_t TableCharacterForms::Convert(const char* in, std::size_t count, char* out) {
+  const std::string_view text(in, count);
+  const auto* p = reinterpret_cast<const unsigned char*>(in);
+  char* written = out;
+  for (std::size_t pos = 0; pos < count;) {
+    const std::size_t high = NextHighByte(text, pos);
+    if (high != pos) {
+      std::memmove(written, in + pos, high - pos);  // ASCII as it is
+      written += high - pos;
+      pos = high;
+      if (pos == count) break;
+    }
+    std::size_t length = 0;
+    const Form* form = Find(DecodeValid(p + pos, length));
+    std::memcpy(written, form->bytes, form->length);  // at most length: not past in + pos
+    written += form->length;
+    pos += length;
+  }
+  return static_cast<std::size_t>(written - out);
 }
 
 bool ConvertUtf8Table(std::string_view raw, std::string_view path, std::string& converted,

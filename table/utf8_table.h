@@ -2,6 +2,7 @@
 // reader takes the file, and converting a UTF-8 table to the byte form.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,6 +45,42 @@ class Utf8TableScanner {
   std::size_t scanned_ = 0;  // bytes of the file handed to Scan so far
   Utf8Scan scan_;
   std::string carried_;      // the start of a sequence cut by the end of the last block
+};
+
+// What the UTF-8 test makes of a table: read as it is, converted, or refused.
+enum class Utf8Verdict { ByteForm, Utf8, Broken };
+
+// The UTF-8 test on every byte a table took, handed at once (the first size
+// bytes of a file hold them): the verdict of a Utf8TableScanner(size) handed the
+// same bytes. Where a count of the bytes of 0x80 and above and of the lead bytes
+// followed by a continuation byte already settles it (a byte-form table has
+// many more of the first), no sequence is counted and scan keeps only
+// byteOrderMark and ascii; otherwise scan is the scanner's result.
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan);
+
+// The byte forms of the characters of one table, each asked of the platform
+// once (the same form as platform::Utf8ToTableBytes gives).
+class TableCharacterForms {
+ public:
+  // Checks that every character of text, valid UTF-8, has a byte form; else
+  // false with reason set to the message that names the first one and its line in path.
+  bool CheckAll(std::string_view text, std::string_view path, std::string& reason);
+  // Writes the byte form of count bytes of valid UTF-8 at in, every character of
+  // which has one, to out and returns its length (never more than count). out
+  // may be in, or any place that is not ahead of it.
+  std::size_t Convert(const char* in, std::size_t count, char* out);
+
+ private:
+  struct Form {
+    char32_t character = 0;  // 0: an empty slot
+    unsigned char length = 0;  // bytes of the form, 0 when there is none
+    char bytes[4] = {};
+  };
+  const Form* Find(char32_t character);
+
+  std::array<Form, 512> forms_{};  // open addressing by character
+  std::size_t used_ = 0;
+  Form uncached_;                  // the form of a character found when the slots are full
 };
 
 // The table byte form of a whole UTF-8 table file (a leading byte-order mark
