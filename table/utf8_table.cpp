@@ -145,11 +145,13 @@ std::size_t NextHighByte(std::string_view text, std::size_t pos) {
 // Counts the valid and the invalid UTF-8 sequences of text, which begins at
 // file offset base. ASCII runs are valid as they stand; only the others are looked at.
 void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
-  for (std::size_t pos = NextHighByte(text, 0); pos < text.size(); pos = NextHighByte(text, pos)) {
+  for (std::size_t pos = NextHighByte(text, 0); pos < text.size();) {
     scan.ascii = false;
     if (const std::size_t length = ValidSequenceAt(text, pos)) {
       ++scan.sequences;
       pos += length;
+      // Characters of a word or a Japanese text follow one another.
+      if (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) pos = NextHighByte(text, pos);
       continue;
     }
     if (scan.invalid++ == 0) {
@@ -157,6 +159,7 @@ void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
       scan.firstInvalidByte = static_cast<unsigned char>(text[pos]);
     }
     ++pos;
+    if (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) pos = NextHighByte(text, pos);
   }
 }
 
@@ -299,43 +302,36 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
   return scanner.IsUtf8Table() ? Utf8Verdict::Utf8 : Utf8Verdict::ByteForm;
 }
 
-const TableCharacterForms::Form* TableCharacterForms::Find(char32_t character) {
+const TableCharacterForms::Form& TableCharacterForms::Add(char32_t character, std::size_t freeSlot) {
   static_assert(std::tuple_size_v<decltype(forms_)> == 512);
-  std::size_t slot = (static_cast<std::uint32_t>(character) * 2654435761u) >> 23;
-  for (std::size_t probes = 0; probes < forms_.size(); ++probes, slot = (slot + 1) % forms_.size()) {
-    Form& form = forms_[slot];
-    if (form.character == character) return &form;
-    if (form.character != 0) continue;
-    // A slot is left free, so a search always ends at one.
-    Form& found = used_ + 1 < forms_.size() ? form : uncached_;
-    std::string utf8;
-    platform::AppendUtf8(utf8, character);
-    std::string bytes;
-    char32_t unmappable = 0;
-    std::size_t offset = 0;
-    found.character = character;
-    found.length = 0;
-    if (platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset) && bytes.size() <= utf8.size()) {
-      found.length = static_cast<unsigned char>(bytes.size());
-      std::memcpy(found.bytes, bytes.data(), bytes.size());
-    }
-    if (&found == &form) ++used_;
-    return &found;
+  // One slot is always left free, so that every search ends at one.
+  Form& form = used_ + 1 < forms_.size() ? forms_[freeSlot] : uncached_;
+  std::string utf8;
+  platform::AppendUtf8(utf8, character);
+  std::string bytes;
+  char32_t unmappable = 0;
+  std::size_t offset = 0;
+  form.character = character;
+  form.length = 0;
+  if (platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset) && bytes.size() <= utf8.size()) {
+    form.length = static_cast<unsigned char>(bytes.size());
+    std::memcpy(form.bytes, bytes.data(), bytes.size());
   }
-  return nullptr;  // never: a slot is always free
+  if (&form != &uncached_) ++used_;
+  return form;
 }
 
 bool TableCharacterForms::CheckAll(std::string_view text, std::string_view path, std::string& reason) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t pos = NextHighByte(text, 0); pos < text.size(); pos = NextHighByte(text, pos)) {
+  for (std::size_t pos = NextHighByte(text, 0); pos < text.size();) {
     std::size_t length = 0;
     const char32_t character = DecodeValid(p + pos, length);
-    const Form* form = Find(character);
-    if (form == nullptr || form->length == 0) {
+    if (Find(character).length == 0) {
       reason = UnmappableMessage(path, text, character, pos);
       return false;
     }
     pos += length;
+    if (pos < text.size() && p[pos] < 0x80) pos = NextHighByte(text, pos);
   }
   return true;
 }
@@ -347,15 +343,28 @@ std::size_t TableCharacterForms::Convert(const char* in, std::size_t count, char
   for (std::size_t pos = 0; pos < count;) {
     const std::size_t high = NextHighByte(text, pos);
     if (high != pos) {
-      std::memmove(written, in + pos, high - pos);  // ASCII as it is
-      written += high - pos;
+      // ASCII as it is, copied forwards: written is never ahead of in + pos.
+      if (written == in + pos) {
+        written += high - pos;
+      } else {
+        // A whole word is loaded before it is stored, so its store overwrites
+        // only bytes already loaded.
+        for (; pos + 8 <= high; pos += 8, written += 8) {
+          std::uint64_t word;
+          std::memcpy(&word, in + pos, sizeof word);
+          std::memcpy(written, &word, sizeof word);
+        }
+        for (; pos < high; ++pos) *written++ = in[pos];
+      }
       pos = high;
       if (pos == count) break;
     }
     std::size_t length = 0;
-    const Form* form = Find(DecodeValid(p + pos, length));
-    std::memcpy(written, form->bytes, form->length);  // at most length: not past in + pos
-    written += form->length;
+    const Form& form = Find(DecodeValid(p + pos, length));
+    // Never longer than the character: nothing past in + pos + length is written.
+    if (form.length == 2 && length >= 2) std::memcpy(written, form.bytes, 2);
+    else std::memcpy(written, form.bytes, form.length);
+    written += form.length;
     pos += length;
   }
   return static_cast<std::size_t>(written - out);

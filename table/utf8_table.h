@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -76,7 +77,19 @@ class TableCharacterForms {
     unsigned char length = 0;  // bytes of the form, 0 when there is none
     char bytes[4] = {};
   };
-  const Form* Find(char32_t character);
+  // The form of a character, asked of the platform the first time.
+  const Form& Find(char32_t character) {
+    std::size_t slot = Slot(character);
+    while (forms_[slot].character != character) {
+      if (forms_[slot].character == 0) return Add(character, slot);
+      slot = (slot + 1) % forms_.size();
+    }
+    return forms_[slot];
+  }
+  static std::size_t Slot(char32_t character) {
+    return (static_cast<std::uint32_t>(character) * 2654435761u) >> 23;  // 9 bits: 512 slots
+  }
+  const Form& Add(char32_t character, std::size_t freeSlot);
 
   std::array<Form, 512> forms_{};  // open addressing by character
   std::size_t used_ = 0;

@@ -58,3 +58,85 @@ TEST_F(TableTest, TheCellLimitStopsInTheMiddleOfABlock) {
 
 }  // namespace
 }  // namespace drilva::tabletest
+
+namespace drilva::tabletest {
+namespace {
+
+// A file or memory source is read in blocks of up to 64 KiB: a real table in
+// one read, and no block larger than the file.
+TEST_F(TableTest, ASourceOfLargeBlocksIsReadInAsFewReadsAsItsSizeAllows) {
+  class RecordingSource : public MemoryTableSource {
+   public:
+    using MemoryTableSource::MemoryTableSource;
+    long Read(unsigned char* buffer, std::size_t count) override {
+      requests.push_back(count);
+      return MemoryTableSource::Read(buffer, count);
+    }
+    std::vector<std::size_t> requests;
+  };
+  const struct {
+    std::size_t size;
+    std::vector<std::size_t> requests;
+  } cases[] = {{5000, {5000}}, {65536, {65536}}, {100000, {65536, 65536}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    FreeConjugationTable();
+    const std::string text = std::string(c.size - 1, 'a') + ",";  // one long cell
+    RecordingSource source(text);
+    ASSERT_TRUE(LoadTableFromSource(source, "t.txt"));
+    EXPECT_EQ(source.requests, c.requests);
+    EXPECT_EQ(TableBytesTaken(), c.size);
+  }
+}
+
+// A UTF-8 table is judged and converted from the bytes of its first read when
+// they hold all the table takes; past it, block by block. A character cut by
+// the end of the first 64 KiB read, and a bad byte or a character without byte
+// form after it, are found where they are.
+TEST_F(TableTest, Utf8TablesLongerThanTheFirstRead) {
+  const std::string x(65535, 'x');  // é then spans bytes 65535 and 65536
+  const std::string far(70000, 'y');
+  const std::string expectedFirst = x + Bytes({0xE9});
+  ASSERT_TRUE(LoadBytes(x + "é,フ,\n"));
+  EXPECT_EQ(LoadedCells(), (std::vector<std::string>{expectedFirst, Bytes({0x83, 0x74})}));
+  // Read again and converted whole: the buffer is for its byte form read whole.
+  EXPECT_EQ(TableBufferSize(), expectedFirst.size() + 5 + 65);
+  ExpectSentinelRow();
+
+  FreeConjugationTable();
+  EXPECT_FALSE(LoadBytes("é,ê,\n" + far + "\x80,\n"));
+  EXPECT_EQ(LoadFailureReason(), "活用表 [ " + lastPath() + " ] の 2 行目 (バイトオフセット " +
+                                     std::to_string(7 + far.size()) +
+                                     ") に UTF-8 として正しくないバイト 0x80 があります");
+
+  FreeConjugationTable();
+  EXPECT_FALSE(LoadBytes("é,\n" + far + ",\n😀,\n"));
+  EXPECT_EQ(LoadFailureReason(),
+            "活用表 [ " + lastPath() + " ] の 3 行目に使えない文字「😀」(U+1F600) があります");
+}
+
+// A UTF-8 file whose only stored bytes are its byte-order mark has no cell, as
+// its byte form (nothing) has none; a separator after the mark makes one empty cell.
+TEST_F(TableTest, AByteOrderMarkAloneIsNoCell) {
+  const struct {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"the mark alone", "\xEF\xBB\xBF", {}},
+      {"the mark and a comment", "\xEF\xBB\xBF// note\n/* more */\r\n", {}},
+      {"the mark and a separator", "\xEF\xBB\xBF,\n", {""}},
+      {"the mark before a cell", "\xEF\xBB\xBF" "é", {Bytes({0xE9})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(c.contents));
+    EXPECT_EQ(LoadedCells(), c.cells);
+    EXPECT_EQ(TableBufferSize(), c.contents.size() + 65);
+    ExpectSentinelRow();
+  }
+}
+
+}  // namespace
+}  // namespace drilva::tabletest

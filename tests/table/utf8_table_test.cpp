@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -76,6 +78,61 @@ TEST(Utf8TableScannerTest, FindsTheFirstBadByteOfBrokenUtf8) {
     EXPECT_EQ(scanner.Result().invalid, 2u);
     EXPECT_EQ(scanner.Result().firstInvalid, 11u);
     EXPECT_EQ(scanner.Result().firstInvalidByte, 0xE9);
+  }
+}
+
+// The verdict on all the bytes at once, which the load uses: where its two
+// counts settle it no sequence is counted, and it must still be the scanner's.
+TEST(Utf8TableJudgementTest, AgreesWithTheScannerWhetherOrNotTheCountsSettleIt) {
+  const auto scannerVerdict = [](const std::string& text, std::size_t size) {
+    Utf8TableScanner scanner(size);
+    scanner.Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return scanner.IsBrokenUtf8() ? Utf8Verdict::Broken
+           : scanner.IsUtf8Table() ? Utf8Verdict::Utf8
+                                   : Utf8Verdict::ByteForm;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const struct {
+    const char* name;
+    std::string text;
+    Utf8Verdict verdict;
+  } cases[] = {
+      {"ASCII", "a,b,\n", Utf8Verdict::ByteForm},
+      {"Windows-1252 letters", Bytes({'c', 'a', 'f', 0xE9, ',', 0xEA, 't', 'e', ','}), Utf8Verdict::ByteForm},
+      {"Shift_JIS pairs", Bytes({0x88, 0xD3, 0x96, 0xA1, ',', 0x8E, 0x9D, ','}), Utf8Verdict::ByteForm},
+      {"UTF-8 letters", "caf\xC3\xA9,\xE3\x83\x95,", Utf8Verdict::Utf8},
+      // Two four-byte sequences and one bad byte: more sequences than bad bytes.
+      {"two emoji and a bad byte", emoji + emoji + Bytes({0xE9}), Utf8Verdict::Broken},
+      {"one emoji and a bad byte", emoji + Bytes({0xE9}), Utf8Verdict::ByteForm},
+      {"a byte-order mark before Windows-1252", "\xEF\xBB\xBF" + Bytes({'c', 0xE9, 0xE9, 0xE9, 0xE9, 0xE9}),
+       Utf8Verdict::Broken},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", Utf8Verdict::Utf8},
+      {"equal sequences and bad bytes", "\xC3\xA9\xC3\xA9" + Bytes({0xE9, 0xE8}), Utf8Verdict::ByteForm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utf8Scan scan;
+    EXPECT_EQ(JudgeUtf8Table(c.text, c.text.size(), scan), c.verdict);
+    EXPECT_EQ(scannerVerdict(c.text, c.text.size()), c.verdict);
+  }
+  // Bytes of every kind in random mixes, read whole or cut short of the file's end.
+  std::mt19937 generator(20261220);
+  const std::string pieces[] = {"a", ",", "\xC3\xA9", "\xE3\x83\x95", emoji, Bytes({0xE9}),
+                                Bytes({0x88, 0xD3}), Bytes({0x80}), "\xEF\xBB\xBF", "\xE3\x83"};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(generator() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[generator() % std::size(pieces)];
+    const std::size_t size = text.size() + (round % 3 == 0 ? 5 : 0);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << testing::PrintToString(text));
+    Utf8Scan scan;
+    const Utf8Verdict verdict = JudgeUtf8Table(text, size, scan);
+    ASSERT_EQ(verdict, scannerVerdict(text, size));
+    if (verdict == Utf8Verdict::Broken) {
+      Utf8TableScanner scanner(size);
+      scanner.Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+      EXPECT_EQ(scan.firstInvalid, scanner.Result().firstInvalid);
+    }
   }
 }
 
