@@ -43,13 +43,14 @@ void ClickRadioButton(std::vector<ControlState>& controls, int controlId) {
 
 Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
 
-// Calls visit(key) for every tile that a non-empty box meets.
+bool IsEmpty(const Rect& box) { return box.right <= box.left || box.bottom <= box.top; }
+
+// Calls visit(column, row) for every tile that a non-empty box meets.
 template <typename Visit>
 void ForEachTile(const Rect& box, Visit&& visit) {
   constexpr int shift = Surface::kTileShift;
   for (int ty = box.top >> shift; ty <= (box.bottom - 1) >> shift; ++ty)
-    for (int tx = box.left >> shift; tx <= (box.right - 1) >> shift; ++tx)
-      visit(static_cast<std::int64_t>(ty) << 32 | static_cast<std::uint32_t>(tx));
+    for (int tx = box.left >> shift; tx <= (box.right - 1) >> shift; ++tx) visit(tx, ty);
 }
 
 std::int64_t TileCount(const Rect& box) {
@@ -58,31 +59,74 @@ std::int64_t TileCount(const Rect& box) {
          (static_cast<std::int64_t>((box.right - 1) >> shift) - (box.left >> shift) + 1);
 }
 
+bool InGrid(int tx, int ty) {
+  return tx >= 0 && ty >= 0 && tx < Surface::kGridTiles && ty < Surface::kGridTiles;
+}
+
+std::int64_t FarKey(int tx, int ty) {
+  return static_cast<std::int64_t>(ty) << 32 | static_cast<std::uint32_t>(tx);
+}
+
+// The tile's items; nullptr for a tile that nothing was drawn in yet.
+Surface::Tile* FindTile(Surface& surface, int tx, int ty) {
+  if (InGrid(tx, ty)) {
+    if (tx >= surface.gridColumns || ty >= surface.gridRows) return nullptr;
+    return &surface.grid[static_cast<std::size_t>(ty) * surface.gridColumns + tx];
+  }
+  auto tile = surface.farTiles.find(FarKey(tx, ty));
+  return tile == surface.farTiles.end() ? nullptr : &tile->second;
+}
+
+// The grid grown to hold the tile, in steps of 32 tiles each way.
+void GrowGrid(Surface& surface, int tx, int ty) {
+  const auto grown = [](int size, int needed) {
+    return std::max(size, std::min(Surface::kGridTiles, (needed / 32 + 1) * 32));
+  };
+  const int columns = grown(surface.gridColumns, tx), rows = grown(surface.gridRows, ty);
+  std::vector<Surface::Tile> grid(static_cast<std::size_t>(columns) * rows);
+  for (int r = 0; r < surface.gridRows; ++r)
+    for (int c = 0; c < surface.gridColumns; ++c)
+      grid[static_cast<std::size_t>(r) * columns + c] =
+          std::move(surface.grid[static_cast<std::size_t>(r) * surface.gridColumns + c]);
+  surface.grid = std::move(grid);
+  surface.gridColumns = columns;
+  surface.gridRows = rows;
+}
+
+Surface::Tile& TileAt(Surface& surface, int tx, int ty) {
+  if (!InGrid(tx, ty)) return surface.farTiles[FarKey(tx, ty)];
+  if (tx >= surface.gridColumns || ty >= surface.gridRows) GrowGrid(surface, tx, ty);
+  return surface.grid[static_cast<std::size_t>(ty) * surface.gridColumns + tx];
+}
+
 void Forget(Surface& surface, Surface::Item item) {
-  ForEachTile(BoxOf(*item), [&](std::int64_t key) {
-    auto tile = surface.tiles.find(key);
-    if (tile == surface.tiles.end()) return;
-    auto& list = tile->second;
-    // An emptied tile stays, with its room: the next glyph in it needs no allocation.
-    list.erase(std::find(list.begin(), list.end(), item));
-  });
-  surface.items.erase(item);
+  const Rect box = BoxOf(*item);
+  if (!IsEmpty(box)) {
+    ForEachTile(box, [&](int tx, int ty) {
+      Surface::Tile* tile = FindTile(surface, tx, ty);
+      if (!tile) return;
+      auto at = std::find(tile->begin(), tile->end(), item);
+      if (at != tile->end()) tile->erase(at);
+    });
+  }
+  surface.spare.splice(surface.spare.end(), surface.items, item);
 }
 
 // Removes every visible item whose box overlaps the box: a glyph's white
 // background box, or a white fill, covers what it overlaps.
 void Uncover(Surface& surface, const Rect& box) {
-  if (box.right <= box.left || box.bottom <= box.top) return;
-  std::vector<Surface::Item> covered;
+  if (IsEmpty(box)) return;
+  std::vector<Surface::Item>& covered = surface.covered;
+  covered.clear();
   if (TileCount(box) > static_cast<std::int64_t>(surface.items.size())) {
     // A large fill: looking at every item is cheaper than at every tile.
     for (auto it = surface.items.begin(); it != surface.items.end(); ++it)
       if (Overlaps(BoxOf(*it), box)) covered.push_back(it);
   } else {
-    ForEachTile(box, [&](std::int64_t key) {
-      auto tile = surface.tiles.find(key);
-      if (tile == surface.tiles.end()) return;
-      for (Surface::Item it : tile->second)
+    ForEachTile(box, [&](int tx, int ty) {
+      const Surface::Tile* tile = FindTile(surface, tx, ty);
+      if (!tile) return;
+      for (Surface::Item it : *tile)
         if (Overlaps(BoxOf(*it), box) && std::find(covered.begin(), covered.end(), it) == covered.end())
           covered.push_back(it);
     });
@@ -90,13 +134,49 @@ void Uncover(Surface& surface, const Rect& box) {
   for (Surface::Item it : covered) Forget(surface, it);
 }
 
-void Place(Surface& surface, DrawnText text) {
-  Uncover(surface, BoxOf(text));
-  surface.items.push_back(std::move(text));
+// Uncovers the box and adds an item there, last in the drawing order, for the
+// caller to fill in; a node of a covered item is used again when there is one.
+DrawnText& Place(Surface& surface, const Rect& box) {
+  Uncover(surface, box);
+  if (surface.spare.empty()) surface.items.emplace_back();
+  else surface.items.splice(surface.items.end(), surface.spare, surface.spare.begin());
   const Surface::Item item = std::prev(surface.items.end());
-  const Rect box = BoxOf(*item);
-  if (box.right > box.left && box.bottom > box.top)
-    ForEachTile(box, [&](std::int64_t key) { surface.tiles[key].push_back(item); });
+  item->x = box.left;
+  item->y = box.top;
+  item->width = box.Width();
+  item->height = box.Height();
+  if (!IsEmpty(box)) ForEachTile(box, [&](int tx, int ty) { TileAt(surface, tx, ty).push_back(item); });
+  return *item;
+}
+
+// Emptied surfaces of closed windows, for the next windows: a test or a fuzz
+// run opens its windows afresh, and their tiles then need no allocation.
+constexpr std::size_t kKeptSurfaces = 4;
+constexpr std::size_t kKeptSpareItems = 4096;
+
+std::vector<Surface>& KeptSurfaces() {
+  thread_local std::vector<Surface> kept;
+  return kept;
+}
+
+Surface NewSurface() {
+  std::vector<Surface>& kept = KeptSurfaces();
+  if (kept.empty()) return Surface{};
+  Surface surface = std::move(kept.back());
+  kept.pop_back();
+  return surface;
+}
+
+void KeepSurface(Surface& surface) {
+  std::vector<Surface>& kept = KeptSurfaces();
+  if (kept.size() >= kKeptSurfaces) return;
+  surface.spare.splice(surface.spare.end(), surface.items);
+  while (surface.spare.size() > kKeptSpareItems) surface.spare.pop_back();
+  for (Surface::Tile& tile : surface.grid) tile.clear();
+  surface.farTiles.clear();
+  surface.fills = 0;
+  surface.textOuts = 0;
+  kept.push_back(std::move(surface));
 }
 
 // The text of each 1- or 2-byte glyph drawn so far, by character set and bytes:
@@ -109,7 +189,9 @@ std::unordered_map<std::uint32_t, std::string>& GlyphTexts() {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() {
+  for (auto& [id, state] : windows_) KeepSurface(state.surface);
+}
 
 // ---------------------------------------------------------------------------
 // Script.
@@ -348,6 +430,7 @@ const WindowState* HeadlessBackend::State(WindowId id) const {
 bool HeadlessBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
   if (failCreate_) return false;
   WindowState s;
+  s.surface = NewSurface();
   s.title = spec.title;
   s.outer = Rect{spec.left, spec.top, spec.left + spec.width, spec.top + spec.height};
   windows_[id] = std::move(s);
@@ -367,9 +450,11 @@ void HeadlessBackend::MoveFocusAway(WindowId from) {
 }
 
 void HeadlessBackend::DestroyWindow(WindowId id) {
-  if (!windows_.count(id)) return;
+  auto window = windows_.find(id);
+  if (window == windows_.end()) return;
   MoveFocusAway(id);
-  windows_.erase(id);
+  KeepSurface(window->second.surface);
+  windows_.erase(window);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
   NotifyNativeWindowGone(id);
 }
@@ -478,28 +563,26 @@ void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
                               std::string_view bytes) {
   WindowState* s = StateOf(id);
   if (!s) return;
-  TextMetrics m = Metrics(id, font);
-  DrawnText t;
-  t.x = x;
-  t.y = y;
-  t.width = m.averageWidth * static_cast<int>(bytes.size());
-  t.height = m.height;
-  t.bytes = std::string(bytes);
-  t.charset = font ? font->charset : Charset::Default;
+  const TextMetrics m = Metrics(id, font);
+  const Charset charset = font ? font->charset : Charset::Default;
+  DrawnText& t =
+      Place(s->surface, Rect{x, y, x + m.averageWidth * static_cast<int>(bytes.size()), y + m.height});
+  t.bytes.assign(bytes);
+  t.charset = charset;
   t.defaultFont = font == nullptr;
-  if (t.bytes.size() <= 2) {
+  if (bytes.size() <= 2) {
     const auto byte = [&](std::size_t i) {
-      return i < t.bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(t.bytes[i])) : 0u;
+      return i < bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) : 0u;
     };
-    const std::uint32_t key = static_cast<std::uint32_t>(t.charset) << 24 |
-                              static_cast<std::uint32_t>(t.bytes.size()) << 16 | byte(0) << 8 | byte(1);
-    auto known = GlyphTexts().find(key);
-    if (known == GlyphTexts().end()) known = GlyphTexts().emplace(key, BytesToUtf8(t.bytes, t.charset)).first;
-    t.utf8 = known->second;
+    const std::uint32_t key = static_cast<std::uint32_t>(charset) << 24 |
+                              static_cast<std::uint32_t>(bytes.size()) << 16 | byte(0) << 8 | byte(1);
+    auto& texts = GlyphTexts();
+    auto known = texts.find(key);
+    if (known == texts.end()) known = texts.emplace(key, BytesToUtf8(bytes, charset)).first;
+    t.utf8.assign(known->second);
   } else {
-    t.utf8 = BytesToUtf8(t.bytes, t.charset);
+    t.utf8 = BytesToUtf8(bytes, charset);
   }
-  Place(s->surface, std::move(t));
   ++s->surface.textOuts;
 }
 
@@ -549,6 +632,7 @@ std::vector<WindowId> HeadlessBackend::Windows() const { return order_; }
 bool HeadlessBackend::CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId) {
   if (failCreate_) return false;
   WindowState s;
+  s.surface = NewSurface();
   s.isDialog = true;
   s.title = dialogTemplate.caption;
   s.templateId = dialogTemplate.id;

@@ -41,13 +41,24 @@ struct DrawnText {
 
 struct Surface {
   using Item = std::list<DrawnText>::iterator;
+  using Tile = std::vector<Item>;
   std::list<DrawnText> items;  // what is visible now, in drawing order
   int fills = 0;               // white fills so far
   int textOuts = 0;            // text outputs so far
-  // The visible items whose box meets each tile of kTileSize pixels, by tile, so
-  // that drawing a glyph looks only at what lies near it.
-  std::unordered_map<std::int64_t, std::vector<Item>> tiles;
-  static constexpr int kTileShift = 4;  // tiles of 16 x 16 pixels
+
+  // The backend's index, so that drawing a glyph looks only at what lies near
+  // it: the visible items whose box meets each tile of 16 x 16 pixels. Tiles
+  // from the origin to kGridTiles are in a grid grown on use, others by key.
+  // An emptied tile keeps its room, and a covered item's node waits in spare
+  // for the next glyph: once a screen has been drawn, drawing allocates nothing.
+  static constexpr int kTileShift = 4;
+  static constexpr int kGridTiles = 256;  // 4096 pixels each way
+  std::vector<Tile> grid;                 // row after row, gridColumns a row
+  int gridColumns = 0;
+  int gridRows = 0;
+  std::unordered_map<std::int64_t, Tile> farTiles;
+  std::list<DrawnText> spare;  // nodes of covered items
+  std::vector<Item> covered;   // Uncover's list of what a box covers
 };
 
 struct CaretState {

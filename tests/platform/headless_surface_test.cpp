@@ -1,0 +1,142 @@
+// The headless backend's surface: a glyph's box, or a white fill, removes every
+// visible item it overlaps, whatever the index of tiles behind it does; a new
+// window starts with nothing drawn.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+
+using platform::Rect;
+using platform::headless::HeadlessBackend;
+
+namespace {
+
+constexpr platform::WindowId kWindow = 7;
+
+// What the surface should hold: every visible item in drawing order, each one
+// removed by the first later box that overlaps it.
+struct ModelItem {
+  Rect box;
+  std::string bytes;
+};
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+void Cover(std::vector<ModelItem>& model, const Rect& box) {
+  std::erase_if(model, [&](const ModelItem& item) { return Overlaps(item.box, box); });
+}
+
+// The backend's index of tiles lists each visible item in every tile its box
+// meets, and nothing else.
+void ExpectIndexOf(const platform::headless::Surface& surface) {
+  using platform::headless::Surface;
+  std::map<const void*, Rect> visible;
+  for (const auto& item : surface.items) visible[&item] = {item.x, item.y, item.x + item.width, item.y + item.height};
+  std::size_t entries = 0;
+  const auto expectTile = [&](int tx, int ty, const Surface::Tile& tile) {
+    const Rect area{tx << Surface::kTileShift, ty << Surface::kTileShift, (tx + 1) << Surface::kTileShift,
+                    (ty + 1) << Surface::kTileShift};
+    for (Surface::Item item : tile) {
+      auto found = visible.find(&*item);
+      ASSERT_NE(found, visible.end()) << "tile " << tx << "," << ty << " lists an item no longer visible";
+      EXPECT_TRUE(Overlaps(found->second, area)) << "tile " << tx << "," << ty;
+      ++entries;
+    }
+  };
+  for (int ty = 0; ty < surface.gridRows; ++ty)
+    for (int tx = 0; tx < surface.gridColumns; ++tx)
+      ASSERT_NO_FATAL_FAILURE(expectTile(tx, ty, surface.grid[static_cast<std::size_t>(ty) * surface.gridColumns + tx]));
+  for (const auto& [key, tile] : surface.farTiles)
+    ASSERT_NO_FATAL_FAILURE(expectTile(static_cast<std::int32_t>(key & 0xFFFFFFFF), static_cast<int>(key >> 32), tile));
+  // Each item once in each tile it meets.
+  std::size_t expected = 0;
+  for (const auto& [item, box] : visible)
+    expected += static_cast<std::size_t>(((box.bottom - 1) >> Surface::kTileShift) - (box.top >> Surface::kTileShift) + 1) *
+                static_cast<std::size_t>(((box.right - 1) >> Surface::kTileShift) - (box.left >> Surface::kTileShift) + 1);
+  EXPECT_EQ(entries, expected);
+}
+
+void ExpectSurface(const HeadlessBackend& backend, const std::vector<ModelItem>& model) {
+  const auto& items = backend.State(kWindow)->surface.items;
+  ASSERT_NO_FATAL_FAILURE(ExpectIndexOf(backend.State(kWindow)->surface));
+  ASSERT_EQ(items.size(), model.size());
+  auto expected = model.begin();
+  for (const auto& item : items) {
+    EXPECT_EQ(item.x, expected->box.left);
+    EXPECT_EQ(item.y, expected->box.top);
+    EXPECT_EQ(item.bytes, expected->bytes);
+    ++expected;
+  }
+}
+
+// A coordinate mostly on a window's scale, now and then far off or negative.
+int Coordinate(std::mt19937& random) {
+  switch (random() % 16) {
+    case 0: return static_cast<int>(random() % 200) - 260;
+    case 1: return static_cast<int>(random() % 400) + 9000;
+    case 2: return static_cast<int>(random() % 3600) + 400;
+    default: return static_cast<int>(random() % 420) - 20;
+  }
+}
+
+}  // namespace
+
+TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
+  // Cells of 9 x 18 pixels, as the terminal's, lie across the 16-pixel tiles.
+  HeadlessBackend backend;
+  backend.SetMetrics({9, 18}, {9, 18});
+  ASSERT_TRUE(backend.CreateWindow(kWindow, {"surface", 0, 0, 400, 400}));
+  std::mt19937 random(20261220);
+  std::vector<ModelItem> model;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const int x = Coordinate(random), y = Coordinate(random);
+    if (random() % 8 == 0) {
+      // A fill: mostly a band or a block, now and then the whole window or more.
+      const bool large = random() % 4 == 0;
+      const int width = large ? static_cast<int>(random() % 12000) + 1 : static_cast<int>(random() % 60) + 1;
+      const int height = large ? static_cast<int>(random() % 12000) + 1 : static_cast<int>(random() % 40) + 1;
+      const Rect box{large ? -300 : x, large ? -300 : y, (large ? -300 : x) + width, (large ? -300 : y) + height};
+      backend.FillWhite(kWindow, box);
+      Cover(model, box);
+    } else {
+      const std::string bytes(random() % 4 + 1, static_cast<char>('a' + random() % 26));
+      backend.TextOut(kWindow, nullptr, x, y, bytes);
+      const Rect box{x, y, x + 9 * static_cast<int>(bytes.size()), y + 18};
+      Cover(model, box);
+      model.push_back({box, bytes});
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSurface(backend, model));
+  }
+}
+
+TEST(HeadlessSurfaceTest, ANewWindowStartsBlank) {
+  // One window drawn on and closed, then another: in the same backend, and in a later one.
+  for (int backends = 0; backends < 2; ++backends) {
+    HeadlessBackend backend;
+    for (platform::WindowId id : {kWindow, kWindow + 1}) {
+      SCOPED_TRACE("backend " + std::to_string(backends) + ", window " + std::to_string(id));
+      ASSERT_TRUE(backend.CreateWindow(id, {"w", 0, 0, 200, 100}));
+      const auto& surface = backend.State(id)->surface;
+      EXPECT_TRUE(surface.items.empty());
+      EXPECT_EQ(surface.fills, 0);
+      EXPECT_EQ(surface.textOuts, 0);
+      EXPECT_EQ(backend.Dump(id), "window \"w\"\n");
+      ExpectIndexOf(surface);
+      backend.TextOut(id, nullptr, 16, 16, "ab");
+      backend.FillWhite(id, {0, 0, 4, 4});
+      // The item drawn is found again where it lies: covered by a glyph over its second half.
+      backend.TextOut(id, nullptr, 16, 40, "c");
+      backend.TextOut(id, nullptr, 26, 20, "d");
+      EXPECT_EQ(backend.Dump(id), "window \"w\"\ny=20: 26[d]\ny=40: 16[c]\n");
+      backend.DestroyWindow(id);
+    }
+  }
+}
