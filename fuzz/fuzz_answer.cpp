@@ -99,6 +99,7 @@ void QueueKeys(platform::headless::HeadlessBackend& backend, std::string_view ty
 void CheckAskPerson(std::uint8_t flags, std::string_view expected, std::string_view typed) {
   UseTable(flags & 1);
   auto backend = std::make_unique<platform::headless::HeadlessBackend>();
+  backend->SetQuiet(true);  // the message boxes' lines and the end of the script, thousands a second
   platform::InstallBackend(backend.get());
   platform::ClearMessageQueue();
   drilva::g_charReady = false;

@@ -22,38 +22,50 @@ namespace {
 
 using drilva::g_table;
 
-// The model's own branches are no coverage of the reader: leaving them out of
-// the fuzzer's feedback keeps its attention, and its time, on the code under test.
+// The model and the checks are the harness, not code under test. The model's
+// branches are no coverage of the reader, and the sanitizers have nothing to
+// find in it: leaving both out keeps the fuzzer's attention, and its time, on
+// the reader. The checks keep the sanitizers, for the reader's buffer they read.
 #if defined(__clang__)
-#define MODEL_CODE __attribute__((no_sanitize("coverage")))
+#define MODEL_CODE __attribute__((no_sanitize("coverage", "address", "undefined")))
+#define CHECK_CODE __attribute__((no_sanitize("coverage")))
 #else
 #define MODEL_CODE
+#define CHECK_CODE
 #endif
 
 // The reader's model: the stored bytes, with a 0 in place of each separator.
+// Its room is kept from run to run: a run allocates nothing once the largest
+// input has been seen.
 struct ModelTable {
-  std::vector<std::string> cells;  // each cell up to its first 0 byte
+  std::vector<char> stored;             // the bytes stored, up to file size + 1
+  std::vector<std::string_view> cells;  // each cell up to its first 0 byte, in stored
   int columns = 0;
-  std::size_t taken = 0;           // bytes read: up to the separator of the 2040th cell
+  std::size_t taken = 0;                // bytes read: up to the separator of the 2040th cell
 };
 
-MODEL_CODE ModelTable ModelParse(std::string_view file) {
+MODEL_CODE void ModelParse(std::string_view file, ModelTable& table) {
   enum { Text, Slash, Block, Line, BlockStar } state = Text;
-  ModelTable table;
-  std::string stored;             // every byte stored so far
-  stored.reserve(file.size() + 1);
-  std::size_t cellStart = 0;      // where the current cell begins in stored
+  if (table.stored.size() < file.size() + 1) table.stored.resize(file.size() + 1);
+  table.cells.clear();
+  table.columns = 0;
+  table.taken = 0;
+  char* const stored = table.stored.data();
+  std::size_t length = 0;     // bytes stored so far
+  std::size_t cellStart = 0;  // where the current cell begins in stored
   bool firstLine = true;
   auto close = [&](bool atSeparator) MODEL_CODE {
     if (atSeparator && firstLine && table.columns < 32) ++table.columns;
-    stored.push_back('\0');
-    table.cells.emplace_back(stored.c_str() + cellStart);
-    cellStart = stored.size();
+    stored[length++] = '\0';
+    const char* cell = stored + cellStart;
+    table.cells.emplace_back(cell, static_cast<std::size_t>(
+                                       static_cast<const char*>(std::memchr(cell, 0, length - cellStart)) - cell));
+    cellStart = length;
   };
   auto text = [&](unsigned char b) MODEL_CODE {
     if (b == '"' || b == '\t') return;
     if (b == ',') close(true);
-    else stored.push_back(static_cast<char>(b));
+    else stored[length++] = static_cast<char>(b);
   };
   for (unsigned char b : file) {
     if (table.cells.size() >= 2040) break;
@@ -71,7 +83,7 @@ MODEL_CODE ModelTable ModelParse(std::string_view file) {
         if (b == '/') state = Line;
         else if (b == '*') state = Block;
         else {
-          stored.push_back('/');
+          stored[length++] = '/';
           state = Text;
           text(b);
         }
@@ -88,8 +100,7 @@ MODEL_CODE ModelTable ModelParse(std::string_view file) {
         break;
     }
   }
-  if (!stored.empty() && stored.back() != '\0') close(false);
-  return table;
+  if (length > 0 && stored[length - 1] != '\0') close(false);
 }
 
 MODEL_CODE std::string_view ModelCell(const ModelTable& t, int position) {
@@ -144,7 +155,7 @@ MODEL_CODE drilva::TableEncoding ModelEncoding(const ModelTable& t, int language
 }
 
 // Every cell pointer lies in the buffer with its terminator; returns the cell's length.
-std::size_t CheckedCellLength(const char* cell) {
+CHECK_CODE std::size_t CheckedCellLength(const char* cell) {
   const char* begin = g_table.textBuffer;
   const char* end = begin + drilva::TableBufferSize();
   FUZZ_CHECK(cell != nullptr && cell >= begin && cell < end);
@@ -153,7 +164,7 @@ std::size_t CheckedCellLength(const char* cell) {
   return length;
 }
 
-void CheckLoadedTable(const ModelTable& model) {
+CHECK_CODE void CheckLoadedTable(const ModelTable& model) {
   FUZZ_CHECK(g_table.cellCount >= 0 && g_table.cellCount <= drilva::kMaxCells);
   FUZZ_CHECK(g_table.columnCount >= 0 && g_table.columnCount <= drilva::kMaxColumns);
   FUZZ_CHECK(g_table.cellCount == static_cast<int>(model.cells.size()));
@@ -220,8 +231,10 @@ MODEL_CODE Utf8Count CountUtf8(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static ModelTable raw, converted;  // the model of the bytes, and of a UTF-8 table's byte form
+  static std::string form;           // a UTF-8 table's byte form
   const std::string_view file(reinterpret_cast<const char*>(data), size);
-  const ModelTable raw = ModelParse(file);
+  ModelParse(file, raw);
   // Only the bytes up to the last cell the table may hold are read and judged.
   const std::string_view bytes = file.substr(0, raw.taken);
 
@@ -231,7 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool broken =
       utf8.bad > 0 && (bytes.substr(0, 3) == "\xEF\xBB\xBF" || utf8.sequences > utf8.bad);
   // What the reader must see: the bytes as they are, or a UTF-8 table's byte form.
-  std::string form(bytes);
   bool convertible = !broken;
   const bool isUtf8 = utf8.bad == 0 && utf8.sequences > 0;
   if (isUtf8) {
@@ -254,7 +266,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A buffer for what was read: the first buffer of a short input is all of
     // it; a UTF-8 table's is for the bytes taken.
     FUZZ_CHECK(drilva::TableBufferSize() == (isUtf8 ? bytes.size() : size) + 65);
-    CheckLoadedTable(isUtf8 ? ModelParse(form) : raw);
+    if (isUtf8) ModelParse(form, converted);
+    CheckLoadedTable(isUtf8 ? converted : raw);
   } else {
     FUZZ_CHECK(!drilva::LoadFailureReason().empty());
     FUZZ_CHECK(platform::IsValidUtf8(drilva::LoadFailureReason()));

@@ -399,7 +399,7 @@ void HeadlessBackend::WaitForEvents() {
     PlayNextAction();
     return;
   }
-  if (!exhausted_) {
+  if (!exhausted_ && !quiet_) {
     std::fputs("headless: the program waits for input but the script has no more actions\n",
                stderr);
   }
@@ -712,7 +712,8 @@ FileChoice HeadlessBackend::ChooseFile(const FileChooserRequest& request) {
   // The chooser is modal: the script's answer to it is used up here; with none
   // left the run is over, as for any other wait.
   if (script_.empty() || script_.front().kind != ActionKind::AnswerChooser) {
-    if (!exhausted_) std::fputs("headless: a file chooser is shown but the script does not answer it\n", stderr);
+    if (!exhausted_ && !quiet_)
+      std::fputs("headless: a file chooser is shown but the script does not answer it\n", stderr);
     exhausted_ = true;
     return choice;
   }

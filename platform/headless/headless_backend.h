@@ -190,6 +190,10 @@ class HeadlessBackend : public Backend {
   // The bell's mode, and whether a sound can be played (by default it can).
   void SetBellMode(BellMode mode) { bellMode_ = mode; }
   void SetSoundState(SoundState state) { soundState_ = state; }
+  // Keeps the program's output lines and the backend's own notes off the real
+  // standard output and error (the lines are still recorded): for a fuzz target,
+  // which runs a script thousands of times a second.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
 
   // --- Backend. ---------------------------------------------------------
   void Pump() override;
@@ -230,6 +234,7 @@ class HeadlessBackend : public Backend {
   void ShowHistory(WindowId, const HistoryView& view) override { historyViews_.push_back(view); }
   [[noreturn]] void Exit(int status) override;
   FileChoice ChooseFile(const FileChooserRequest& request) override;
+  bool HoldOutputLine(int, std::string_view) override { return quiet_; }
   void ObserveStdout(std::string_view line) override { stdout_.emplace_back(line); }
   void ObserveStderr(std::string_view line) override { stderr_.emplace_back(line); }
 
@@ -293,6 +298,7 @@ class HeadlessBackend : public Backend {
   TextMetrics defaultMetrics_{8, 16};
   TextMetrics fontMetrics_{8, 16};
   bool failCreate_ = false;
+  bool quiet_ = false;
 };
 
 }  // namespace platform::headless

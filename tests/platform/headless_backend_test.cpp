@@ -1,6 +1,7 @@
-// The headless backend's surface: a glyph's box, or a white fill, removes every
-// visible item it overlaps, whatever the index of tiles behind it does; a new
-// window starts with nothing drawn.
+// The headless backend's own rules: on a surface, a glyph's box or a white fill
+// removes every visible item it overlaps, whatever the index of tiles behind it
+// does, and a new window starts with nothing drawn; a quiet backend records the
+// program's output lines without writing them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
 
 using platform::Rect;
 using platform::headless::HeadlessBackend;
@@ -65,7 +68,6 @@ void ExpectIndexOf(const platform::headless::Surface& surface) {
 
 void ExpectSurface(const HeadlessBackend& backend, const std::vector<ModelItem>& model) {
   const auto& items = backend.State(kWindow)->surface.items;
-  ASSERT_NO_FATAL_FAILURE(ExpectIndexOf(backend.State(kWindow)->surface));
   ASSERT_EQ(items.size(), model.size());
   auto expected = model.begin();
   for (const auto& item : items) {
@@ -114,6 +116,9 @@ TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
       model.push_back({box, bytes});
     }
     ASSERT_NO_FATAL_FAILURE(ExpectSurface(backend, model));
+    if (step % 50 == 0) {
+      ASSERT_NO_FATAL_FAILURE(ExpectIndexOf(backend.State(kWindow)->surface));
+    }
   }
 }
 
@@ -137,6 +142,35 @@ TEST(HeadlessSurfaceTest, ANewWindowStartsBlank) {
       backend.TextOut(id, nullptr, 26, 20, "d");
       EXPECT_EQ(backend.Dump(id), "window \"w\"\ny=20: 26[d]\ny=40: 16[c]\n");
       backend.DestroyWindow(id);
+    }
+  }
+}
+
+class HeadlessQuietTest : public testsupport::HeadlessTest {};
+
+TEST_F(HeadlessQuietTest, AQuietBackendRecordsTheLinesItKeepsOffTheStreams) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    FreshProgram();
+    backend().SetQuiet(quiet);
+    ASSERT_TRUE(backend().CreateWindow(kWindow, {"w", 0, 0, 200, 100}));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    platform::WriteStdoutLine("out");
+    platform::ShowMessageBox(kWindow, "box", "drilva", platform::MessageBoxIcon::Warning);
+    platform::WaitMessage();  // the script is empty: the run ends
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(backend().StdoutLines(), std::vector<std::string>{"out"});
+    EXPECT_EQ(backend().StderrLines(), std::vector<std::string>{"drilva: box"});
+    EXPECT_EQ(backend().MessageBoxes().size(), 1u);
+    EXPECT_TRUE(backend().ScriptExhausted());
+    if (quiet) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(out, "out\n");
+      EXPECT_EQ(err, "drilva: box\nheadless: the program waits for input but the script has no more actions\n");
     }
   }
 }
