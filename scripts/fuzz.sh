@@ -6,6 +6,8 @@
 # Exits non-zero when any input crashes, hangs or breaks a checked property; the
 # input is then in build-fuzz/findings/<target>/. New inputs found while fuzzing
 # go to build-fuzz/corpus/<target>/, never into the source tree.
+# For each target it prints "<target>: N runs a second": the rate of the timed
+# fuzzing, after libFuzzer's replay of the corpus it starts from.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -30,6 +32,15 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Copies standard input to standard output with each line's arrival time
+# (seconds since the epoch, to the microsecond) in front.
+stamp_lines() {
+  local LC_ALL=C line
+  while IFS= read -r line; do
+    printf '%s %s\n' "$EPOCHREALTIME" "$line"
+  done
+}
+
 failed=()
 for target in "${targets[@]}"; do
   binary="$build/fuzz/$target"
@@ -58,17 +69,24 @@ for target in "${targets[@]}"; do
 
   [ "$seconds" -gt 0 ] || continue
   echo "== $target: fuzzing for $seconds s"
+  # Each line of the log starts with the time it arrived, so that the rate below
+  # is that of the fuzzing alone: libFuzzer first runs the whole corpus again
+  # (up to its "INITED" line), and its own figures count that time too.
   if ! nice -n 10 "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      "$work" "$seeds" >"$findings/fuzz.log" 2>&1; then
+      "$work" "$seeds" 2>&1 | stamp_lines >"$findings/fuzz.log"; then
     grep -E 'ERROR|property broken|SUMMARY|Test unit written' "$findings/fuzz.log" | head -n 20 || true
     echo "$target: fuzzing found a failing input (log: $findings/fuzz.log)" >&2
     failed+=("$target")
     continue
   fi
-  grep -E '^stat::number_of_executed_units|^Done' "$findings/fuzz.log" || true
-  # libFuzzer's own count of runs a second, from its last report of the run.
-  rate=$(grep -o 'exec/s: [0-9]*' "$findings/fuzz.log" | tail -n 1 | cut -d' ' -f2)
-  echo "$target: ${rate:-?} runs a second"
+  grep -E '[[:space:]]INITED[[:space:]]| Done [0-9]+ runs' "$findings/fuzz.log" | cut -d' ' -f2- || true
+  # Runs from the end of the corpus replay (the INITED line) to libFuzzer's last
+  # line ("Done N runs in S second(s)"), over the time between the two.
+  read -r rate runs spent < <(awk '$3 == "INITED" { t0 = $1; n0 = substr($2, 2) }
+      $2 == "Done" && $4 == "runs" { t1 = $1; n1 = $3 }
+      END { if (t0 != "" && t1 > t0) printf "%d %d %.1f\n", (n1 - n0) / (t1 - t0), n1 - n0, t1 - t0 }' \
+      "$findings/fuzz.log") || true
+  echo "$target: ${rate:-?} runs a second (${runs:-?} runs in ${spent:-?} s after the corpus replay)"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
