@@ -1,8 +1,8 @@
 // In-process speed figures of the program's hot paths, each beside its limit
-// where one exists: loading the largest table against a plain read of the same
-// file, the answer clean-up and the three matchers on a long answer, one
-// keystroke from the queue to the cell drawn, and a full repaint, on the
-// headless backend.
+// where one exists: loading the tables against a plain read of the same file
+// (and the same loads from memory), the answer clean-up and the three matchers
+// on a long answer, one keystroke from the queue to the cell drawn, and a full
+// repaint, on the headless backend.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -293,8 +293,40 @@ BENCHMARK(BM_LoadTable)
     ->DenseRange(0, static_cast<int>(std::size(kForms)) - 1)
     ->Unit(benchmark::kMicrosecond);
 
-// What the reader's 4096-byte blocks cost by themselves: the file read block by
-// block into one block buffer (the floor for any reader that keeps that rule).
+// The same loads from the file's bytes held in memory (LoadTableFromSource on
+// a MemoryTableSource): what is left without opening and reading the file, the
+// parse, the UTF-8 test and a UTF-8 table's conversion, with the copy of the
+// bytes into the reader's block that stands in for the read.
+void BM_LoadTableFromMemory(benchmark::State& state) {
+  const auto form = static_cast<TableForm>(state.range(0));
+  const std::string path = Tables().Path(form);
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    drilva::MemoryTableSource source(bytes);
+    bool loaded = drilva::LoadTableFromSource(source, path.c_str());
+    benchmark::DoNotOptimize(loaded);
+    if (!loaded || drilva::g_table.cellCount != drilva::kMaxCells) {
+      state.SkipWithError("the generated table did not load as 2040 cells");
+      drilva::FreeConjugationTable();
+      break;
+    }
+    drilva::FreeConjugationTable();
+  }
+  state.SetLabel(std::string(FormName(form)) + ", from memory");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_LoadTableFromMemory)
+    ->DenseRange(0, static_cast<int>(std::size(kForms)) - 1)
+    ->Unit(benchmark::kMicrosecond);
+
+// What 4096-byte blocks cost by themselves: the file read block by block into
+// one block buffer (the floor for a reader that kept that rule; the reader now
+// reads a file in blocks of up to 64 KiB, a real table in one read).
 void BM_BlockRead(benchmark::State& state) {
   const std::string path = Tables().Path(TableForm::CommentHeavy);
   std::array<char, 4096> block{};

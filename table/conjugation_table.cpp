@@ -190,11 +190,17 @@ class TableParser {
       // what follows; it stays inside textBuffer, as the write position is never
       // ahead of the bytes taken and the buffer has room for all of them.
       while (end - p >= 32) {
-        std::uint64_t words[2];
-        if (TakeCellsOf16(p)) {
-          p += 16;
+        if (const std::size_t taken = TakeCellsOf16(p); taken != TableParser::kNotTaken) {
+          p += taken;
+          if (taken == 16) continue;
+          // Past the first line a line end, quote or TAB is only dropped; a '/'
+          // goes through the comment states.
+          if (*p == '/') return p;
+          ++p;
+          if (*p == '\n') ++p;  // the LF of a CR LF (end - p was at least 32)
           continue;
         }
+        std::uint64_t words[2];
         SpecialBytesOf16(p, words);
         const unsigned char* plain = p;  // the first byte not stored yet
         for (int w = 0; w < 2; ++w) {
@@ -226,12 +232,14 @@ class TableParser {
     return p;
   }
 
-  // Sixteen bytes of text in which the only special bytes are separators, past
-  // the first line and short of the last cells: stored at once with a 0 for
-  // each separator, and a cell closed at each. False (nothing done) for any
-  // other chunk.
-  bool TakeCellsOf16(const unsigned char* p) {
-    if (firstLine_ || g_table.cellCount > kMaxCells - 16) return false;
+  // Past the first line and short of the last cells: the bytes of the 16 at p
+  // before the first line end, '/', quote or TAB, stored at once with a 0 for
+  // each separator, and a cell closed at each. The number of bytes taken (16
+  // when there is no such byte), or kNotTaken on the first line or among the
+  // last cells, which the byte-wise path must close.
+  static constexpr std::size_t kNotTaken = ~std::size_t{0};
+  std::size_t TakeCellsOf16(const unsigned char* p) {
+    if (firstLine_ || g_table.cellCount > kMaxCells - 16) return kNotTaken;
     Bytes16 v;
     std::memcpy(&v, p, sizeof v);
     auto others = v == '\r';
@@ -239,27 +247,38 @@ class TableParser {
     others |= v == '/';
     others |= v == '"';
     others |= v == '\t';
-    std::uint64_t other[2];
-    std::memcpy(other, &others, sizeof other);
-    if ((other[0] | other[1]) != 0) return false;
     auto separators = v == kSeparators[1];
     for (unsigned i = 2; i <= kSeparators[0]; ++i) separators |= v == kSeparators[i];
     const Bytes16 stored = v & ~(Bytes16)separators;
-    std::memcpy(write_, &stored, sizeof stored);
+    std::memcpy(write_, &stored, sizeof stored);  // what is past the bytes taken is overwritten later
+    std::uint64_t other[2];
+    std::memcpy(other, &others, sizeof other);
     std::uint64_t words[2];
     std::memcpy(words, &separators, sizeof words);
+    words[0] &= 0x0101010101010101ull;
+    words[1] &= 0x0101010101010101ull;
+    std::size_t taken = 16;
+    if (other[0] != 0) {
+      taken = static_cast<std::size_t>(std::countr_zero(other[0])) >> 3;
+      words[0] &= (std::uint64_t{1} << (8 * taken)) - 1;
+      words[1] = 0;
+    } else if (other[1] != 0) {
+      const std::size_t k = static_cast<std::size_t>(std::countr_zero(other[1])) >> 3;
+      words[1] &= (std::uint64_t{1} << (8 * k)) - 1;
+      taken = 8 + k;
+    }
     auto count = static_cast<std::size_t>(g_table.cellCount);
     char* cellStart = cellStart_;
     for (int w = 0; w < 2; ++w) {
-      for (std::uint64_t hits = words[w] & 0x0101010101010101ull; hits != 0; hits &= hits - 1) {
+      for (std::uint64_t hits = words[w]; hits != 0; hits &= hits - 1) {
         g_table.cells[count++] = cellStart;
         cellStart = write_ + w * 8 + (std::countr_zero(hits) >> 3) + 1;
       }
     }
     g_table.cellCount = static_cast<std::int16_t>(count);
     cellStart_ = cellStart;
-    write_ += 16;
-    return true;
+    write_ += taken;
+    return taken;
   }
 
   // A separator, line end, quote or TAB in ordinary text; false once the last

@@ -192,7 +192,9 @@ HighByteCounts CountHighBytes(std::string_view text) {
     Bytes16 leads{};
     // Each byte lane counts to at most 255 before the lanes are added up.
     using Signed16 = signed char __attribute__((vector_size(16)));
-    for (int chunk = 0; chunk < 255 && n - i > 16; ++chunk, i += 16) {
+    // Sixteen bytes and the one after them readable from i, in each chunk.
+    const std::size_t chunks = std::min<std::size_t>(255, (n - i - 1) / 16);
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk, i += 16) {
       Bytes16 v;
       Bytes16 next;
       std::memcpy(&v, p + i, sizeof v);
