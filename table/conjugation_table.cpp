@@ -71,6 +71,7 @@ constexpr std::array<bool, 256> kTextSpecial = [] {
 // Sixteen bytes of text, compared all at once through the compiler's vector
 // extensions (plain byte code where the target has no vector unit).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words2 = std::uint64_t __attribute__((vector_size(16)));  // the same sixteen bytes as two words
 
 // Marks the bytes of a 16-byte chunk that kTextSpecial marks: byte i of the
 // chunk is special when byte i of the two words (in memory order) is all ones.
@@ -190,14 +191,9 @@ class TableParser {
       // what follows; it stays inside textBuffer, as the write position is never
       // ahead of the bytes taken and the buffer has room for all of them.
       while (end - p >= 32) {
-        if (const std::size_t taken = TakeCellsOf16(p); taken != TableParser::kNotTaken) {
-          p += taken;
-          if (taken == 16) continue;
-          // Past the first line a line end, quote or TAB is only dropped; a '/'
-          // goes through the comment states.
-          if (*p == '/') return p;
-          ++p;
-          if (*p == '\n') ++p;  // the LF of a CR LF (end - p was at least 32)
+        if (!firstLine_ && g_table.cellCount <= kMaxCells - 16) {
+          p = TakeCells(p, end);
+          if (*p == '/') return p;  // p is short of end: TakeCells leaves 16 bytes at least
           continue;
         }
         std::uint64_t words[2];
@@ -232,53 +228,62 @@ class TableParser {
     return p;
   }
 
-  // Past the first line and short of the last cells: the bytes of the 16 at p
-  // before the first line end, '/', quote or TAB, stored at once with a 0 for
-  // each separator, and a cell closed at each. The number of bytes taken (16
-  // when there is no such byte), or kNotTaken on the first line or among the
-  // last cells, which the byte-wise path must close.
-  static constexpr std::size_t kNotTaken = ~std::size_t{0};
-  std::size_t TakeCellsOf16(const unsigned char* p) {
-    if (firstLine_ || g_table.cellCount > kMaxCells - 16) return kNotTaken;
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    auto others = v == '\r';
-    others |= v == '\n';
-    others |= v == '/';
-    others |= v == '"';
-    others |= v == '\t';
-    auto separators = v == kSeparators[1];
-    for (unsigned i = 2; i <= kSeparators[0]; ++i) separators |= v == kSeparators[i];
-    const Bytes16 stored = v & ~(Bytes16)separators;
-    std::memcpy(write_, &stored, sizeof stored);  // what is past the bytes taken is overwritten later
-    std::uint64_t other[2];
-    std::memcpy(other, &others, sizeof other);
-    std::uint64_t words[2];
-    std::memcpy(words, &separators, sizeof words);
-    words[0] &= 0x0101010101010101ull;
-    words[1] &= 0x0101010101010101ull;
-    std::size_t taken = 16;
-    if (other[0] != 0) {
-      taken = static_cast<std::size_t>(std::countr_zero(other[0])) >> 3;
-      words[0] &= (std::uint64_t{1} << (8 * taken)) - 1;
-      words[1] = 0;
-    } else if (other[1] != 0) {
-      const std::size_t k = static_cast<std::size_t>(std::countr_zero(other[1])) >> 3;
-      words[1] &= (std::uint64_t{1} << (8 * k)) - 1;
-      taken = 8 + k;
-    }
-    auto count = static_cast<std::size_t>(g_table.cellCount);
+  // Past the first line, sixteen bytes at a time while at least 32 are left and
+  // up to 16 cells short of the last: the bytes before the first line end, '/',
+  // quote or TAB of each 16 stored at once with a 0 for each separator, and a
+  // cell closed at each; a line end, quote or TAB then dropped. Returns where it
+  // stopped: at a '/', or where the byte-wise path must go on. The state is
+  // held in locals meanwhile: the stores into textBuffer could otherwise be
+  // taken to change it.
+  const unsigned char* TakeCells(const unsigned char* p, const unsigned char* end) {
+    char* write = write_;
     char* cellStart = cellStart_;
-    for (int w = 0; w < 2; ++w) {
-      for (std::uint64_t hits = words[w]; hits != 0; hits &= hits - 1) {
-        g_table.cells[count++] = cellStart;
-        cellStart = write_ + w * 8 + (std::countr_zero(hits) >> 3) + 1;
+    auto count = static_cast<std::size_t>(g_table.cellCount);
+    const char** const cells = g_table.cells.data();
+    while (end - p >= 32 && count <= kMaxCells - 16) {
+      Bytes16 v;
+      std::memcpy(&v, p, sizeof v);
+      auto others = v == '\r';
+      others |= v == '\n';
+      others |= v == '/';
+      others |= v == '"';
+      others |= v == '\t';
+      auto separators = v == kSeparators[1];
+      for (unsigned i = 2; i <= kSeparators[0]; ++i) separators |= v == kSeparators[i];
+      const Bytes16 stored = v & ~(Bytes16)separators;
+      std::memcpy(write, &stored, sizeof stored);  // what is past the bytes taken is overwritten later
+      // The halves as words, taken from the vector registers themselves.
+      const Words2 other = (Words2)others;
+      Words2 words = (Words2)separators & 0x0101010101010101ull;
+      std::size_t taken = 16;
+      if (other[0] != 0) {
+        taken = static_cast<std::size_t>(std::countr_zero(other[0])) >> 3;
+        words[0] &= (std::uint64_t{1} << (8 * taken)) - 1;
+        words[1] = 0;
+      } else if (other[1] != 0) {
+        const std::size_t k = static_cast<std::size_t>(std::countr_zero(other[1])) >> 3;
+        words[1] &= (std::uint64_t{1} << (8 * k)) - 1;
+        taken = 8 + k;
       }
+      for (int w = 0; w < 2; ++w) {
+        for (std::uint64_t hits = words[w]; hits != 0; hits &= hits - 1) {
+          cells[count++] = cellStart;
+          cellStart = write + w * 8 + (std::countr_zero(hits) >> 3) + 1;
+        }
+      }
+      write += taken;
+      p += taken;
+      if (taken == 16) continue;
+      if (*p == '/') break;  // for the comment states
+      // A line end (past the first line), quote or TAB is only dropped, and the
+      // LF of a CR LF with it (end - p was at least 32).
+      ++p;
+      if (*p == '\n') ++p;
     }
-    g_table.cellCount = static_cast<std::int16_t>(count);
+    write_ = write;
     cellStart_ = cellStart;
-    write_ += taken;
-    return taken;
+    g_table.cellCount = static_cast<std::int16_t>(count);
+    return p;
   }
 
   // A separator, line end, quote or TAB in ordinary text; false once the last
