@@ -78,7 +78,8 @@ class MemoryTableSource : public TableSource {
 // Loads the table from an open source as LoadConjugationTable does from the file
 // it opens: the reader takes what the cells need, a UTF-8 table among those
 // bytes is converted, and a broken one refused; path names the table in the
-// reasons. The source must rewind for a UTF-8 table.
+// reasons. The source must rewind for a UTF-8 table, or a broken one, that takes
+// more than its first block.
 bool LoadTableFromSource(TableSource& file, const char* path);
 
 // Fills g_table from the source into textBuffer, which it grows as the bytes taken

@@ -1,5 +1,6 @@
-// The reader takes the file in 4096-byte blocks: what it does with comments,
-// slashes and stars must not depend on where a block ends.
+// What the reader does with comments, slashes and stars must not depend on
+// where a block of the file or a chunk of its scan ends (a source's blocks are
+// 4096 bytes, a file's up to 64 KiB; the scan takes 16 bytes at a time).
 #include <gtest/gtest.h>
 
 #include "tests/table/table_test_util.h"
