@@ -141,3 +141,52 @@ TEST_F(TableTest, AByteOrderMarkAloneIsNoCell) {
 
 }  // namespace
 }  // namespace drilva::tabletest
+
+namespace drilva::tabletest {
+namespace {
+
+// The comment states carried across the end of a block, for both kinds of
+// block: the 4096 bytes a plain source is read in, and the 64 KiB of a file.
+TEST_F(TableTest, CommentStatesCarryAcrossEitherKindOfBlock) {
+  class SmallBlockSource : public MemoryTableSource {
+   public:
+    using MemoryTableSource::MemoryTableSource;
+    std::size_t BlockSize() const override { return 4096; }
+  };
+  for (const std::size_t block : {std::size_t{4096}, kLargeTableBlock}) {
+    const std::string as(block - 5, 'a');
+    const auto padded = [&](std::size_t offset, std::string_view tail) {
+      std::string text = "h,\n";
+      text.append(offset - text.size(), 'a');
+      return text + std::string(tail);
+    };
+    const struct {
+      const char* name;
+      std::string bytes;
+      std::vector<std::string> cells;
+    } cases[] = {
+        {"a block comment opened at the block's last two bytes", padded(block - 2, "/* c */b,"),
+         {"h", as + "b"}},
+        {"two stars split by the block end do not close it",
+         "h,\n/*" + std::string(block - 7, 'x') + "**/y,*/z,", {"h", "z"}},
+        {"a pending slash at the block end, then a line comment", padded(block - 1, "//note\nz,"),
+         {"h", as + "az"}},
+        {"a separator as the block's first byte", padded(block, ",q,"), {"h", as + "aa", "q"}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+      FreeConjugationTable();
+      if (block == 4096) {
+        SmallBlockSource source(c.bytes);
+        ASSERT_TRUE(LoadTableFromSource(source, "t.txt"));
+      } else {
+        ASSERT_TRUE(LoadBytes(c.bytes));
+      }
+      EXPECT_EQ(LoadedCells(), c.cells);
+      ExpectSentinelRow();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drilva::tabletest
