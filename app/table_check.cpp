@@ -10,6 +10,7 @@
 #include "drill/lesson.h"
 #include "platform/encoding.h"
 #include "res/resources.h"
+#include "text/utf8.h"
 #include "table/conjugation_table.h"
 #include "table/language_detection.h"
 #include "terminal/terminal_wnd.h"
@@ -95,9 +96,9 @@ struct ByteForm {
 };
 
 bool IsBadByteAt(std::string_view bytes, std::size_t& pos) {
-  const std::size_t start = pos;
-  // U+FFFD itself is three bytes long; a bad byte decodes to it from one.
-  return platform::DecodeUtf8(bytes, pos) == 0xFFFD && pos - start != 3;
+  const std::size_t length = drilva::Utf8SequenceLength(bytes, pos);
+  pos += length == 0 ? 1 : length;
+  return length == 0;
 }
 
 ByteForm ScanByteForm(std::string_view bytes) {

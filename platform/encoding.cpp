@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "text/letter_bytes.h"
+#include "text/utf8.h"
 
 namespace platform {
 namespace {
@@ -84,41 +85,15 @@ std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
 }  // namespace
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char b0 = byte(pos);
-  if (b0 < 0x80) {
+  const std::size_t length = drilva::Utf8SequenceLength(text, pos);
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (length <= 1) {
     ++pos;
-    return b0;
+    return length == 1 ? b0 : kReplacement;
   }
-  int length = 0;
-  char32_t cp = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, cp = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, cp = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, cp = b0 & 0x07, minimum = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (pos + length > text.size()) {
-    ++pos;
-    return kReplacement;
-  }
-  for (int i = 1; i < length; ++i) {
-    unsigned char b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t cp = b0 & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
   pos += length;
   return cp;
 }
@@ -142,14 +117,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t before = pos;
-    char32_t cp = DecodeUtf8(bytes, pos);
-    if (cp == kReplacement) {
-      // A genuine U+FFFD (EF BF BD) is valid; a decoding failure advances by one.
-      if (pos - before != 3) return false;
-    }
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = drilva::Utf8SequenceLength(bytes, pos);
+    if (length == 0) return false;
+    pos += length;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/encoding.h"
 #include "res/resources.h"
+#include "text/utf8.h"
 
 namespace drilva {
 namespace {
@@ -106,26 +107,6 @@ bool ToTableBytes(std::string_view text, std::string& out, char32_t& unmappable,
   });
 }
 
-// The length of the valid UTF-8 sequence of two to four bytes that begins at
-// text[pos] (no overlong form, no surrogate, nothing past U+10FFFF), or 0 when
-// none does: the same judgement as platform::DecodeUtf8, without the decoding.
-std::size_t ValidSequenceAt(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const unsigned char b0 = byte(0);
-  const std::size_t length = b0 >= 0xF8 ? 0 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-  if (length == 0 || pos + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  // The second byte decides what the first allows: no overlong forms, no
-  // surrogates (ED A0..BF), nothing past U+10FFFF (F4 90.. and F5 up).
-  const unsigned char b1 = byte(1);
-  if (b0 == 0xE0 && b1 < 0xA0) return 0;
-  if (b0 == 0xED && b1 >= 0xA0) return 0;
-  if (b0 == 0xF0 && b1 < 0x90) return 0;
-  if ((b0 == 0xF4 && b1 >= 0x90) || b0 > 0xF4) return 0;
-  return length;
-}
-
 // The offset of the first byte of 0x80 or above at or after pos, or text's
 // size; a word at a time.
 std::size_t NextHighByte(std::string_view text, std::size_t pos) {
@@ -147,7 +128,7 @@ std::size_t NextHighByte(std::string_view text, std::size_t pos) {
 void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
   for (std::size_t pos = NextHighByte(text, 0); pos < text.size();) {
     scan.ascii = false;
-    if (const std::size_t length = ValidSequenceAt(text, pos)) {
+    if (const std::size_t length = Utf8SequenceLength(text, pos)) {
       ++scan.sequences;
       pos += length;
       // Characters of a word or a Japanese text follow one another.
