@@ -39,7 +39,8 @@ using drilva::g_table;
 // input has been seen.
 struct ModelTable {
   std::vector<char> stored;             // the bytes stored, up to file size + 1
-  std::vector<std::string_view> cells;  // each cell up to its first 0 byte, in stored
+  std::vector<std::string_view> cells;  // kMaxCells; each cell up to its first 0 byte, in stored
+  int cellCount = 0;
   int columns = 0;
   std::size_t taken = 0;                // bytes read: up to the separator of the 2040th cell
 };
@@ -47,7 +48,9 @@ struct ModelTable {
 MODEL_CODE void ModelParse(std::string_view file, ModelTable& table) {
   enum { Text, Slash, Block, Line, BlockStar } state = Text;
   if (table.stored.size() < file.size() + 1) table.stored.resize(file.size() + 1);
-  table.cells.clear();
+  table.cells.resize(drilva::kMaxCells);
+  std::string_view* const cells = table.cells.data();
+  table.cellCount = 0;
   table.columns = 0;
   table.taken = 0;
   char* const stored = table.stored.data();
@@ -58,8 +61,8 @@ MODEL_CODE void ModelParse(std::string_view file, ModelTable& table) {
     if (atSeparator && firstLine && table.columns < 32) ++table.columns;
     stored[length++] = '\0';
     const char* cell = stored + cellStart;
-    table.cells.emplace_back(cell, static_cast<std::size_t>(
-                                       static_cast<const char*>(std::memchr(cell, 0, length - cellStart)) - cell));
+    const auto end = static_cast<const char*>(std::memchr(cell, 0, length - cellStart));
+    cells[table.cellCount++] = std::string_view(cell, static_cast<std::size_t>(end - cell));
     cellStart = length;
   };
   auto text = [&](unsigned char b) MODEL_CODE {
@@ -67,8 +70,10 @@ MODEL_CODE void ModelParse(std::string_view file, ModelTable& table) {
     if (b == ',') close(true);
     else stored[length++] = static_cast<char>(b);
   };
-  for (unsigned char b : file) {
-    if (table.cells.size() >= 2040) break;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(file.data());
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const unsigned char b = bytes[i];
+    if (table.cellCount >= 2040) break;
     ++table.taken;
     const bool lineEnd = b == '\r' || b == '\n';
     if (lineEnd) firstLine = false;
@@ -104,7 +109,7 @@ MODEL_CODE void ModelParse(std::string_view file, ModelTable& table) {
 }
 
 MODEL_CODE std::string_view ModelCell(const ModelTable& t, int position) {
-  if (position < 0 || position >= static_cast<int>(t.cells.size())) return {};
+  if (position < 0 || position >= t.cellCount) return {};
   return t.cells[static_cast<std::size_t>(position)];
 }
 
@@ -167,12 +172,13 @@ CHECK_CODE std::size_t CheckedCellLength(const char* cell) {
 CHECK_CODE void CheckLoadedTable(const ModelTable& model) {
   FUZZ_CHECK(g_table.cellCount >= 0 && g_table.cellCount <= drilva::kMaxCells);
   FUZZ_CHECK(g_table.columnCount >= 0 && g_table.columnCount <= drilva::kMaxColumns);
-  FUZZ_CHECK(g_table.cellCount == static_cast<int>(model.cells.size()));
+  FUZZ_CHECK(g_table.cellCount == model.cellCount);
   FUZZ_CHECK(g_table.columnCount == model.columns);
+  const std::string_view* const expected = model.cells.data();
   for (int i = 0; i < g_table.cellCount; ++i) {
     const char* cell = g_table.cells[static_cast<std::size_t>(i)];
     const std::size_t length = CheckedCellLength(cell);
-    FUZZ_CHECK(std::string_view(cell, length) == model.cells[static_cast<std::size_t>(i)]);
+    FUZZ_CHECK(length == expected[i].size() && std::memcmp(cell, expected[i].data(), length) == 0);
   }
   for (int c = 0; c < g_table.columnCount; ++c) {
     const char* cell = g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)];
@@ -185,7 +191,7 @@ CHECK_CODE void CheckLoadedTable(const ModelTable& model) {
   std::string_view firstVerb = ModelCell(model, model.columns);
   FUZZ_CHECK(drilva::IsCyrillicTable() ==
              (firstVerb.size() >= 2 && static_cast<unsigned char>(firstVerb[0]) == 0x84));
-  const int rows = model.columns > 0 ? static_cast<int>(model.cells.size()) / model.columns : 0;
+  const int rows = model.columns > 0 ? model.cellCount / model.columns : 0;
   FUZZ_CHECK(drilva::CheckTableShape() ==
              (model.columns >= 1 && model.columns <= 20 && rows >= 2 && rows <= 257));
   FUZZ_CHECK(g_table.rowCount() == rows);
@@ -201,8 +207,9 @@ struct Utf8Count {
 
 MODEL_CODE Utf8Count CountUtf8(std::string_view text) {
   Utf8Count count;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
+    const unsigned char b = bytes[i];
     if (b < 0x80) {
       ++i;
       continue;
@@ -211,7 +218,7 @@ MODEL_CODE Utf8Count CountUtf8(std::string_view text) {
     char32_t cp = b & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
+      const unsigned char c = bytes[i + k];
       valid = (c & 0xC0) == 0x80;
       cp = cp << 6 | (c & 0x3F);
     }
@@ -226,6 +233,52 @@ MODEL_CODE Utf8Count CountUtf8(std::string_view text) {
     }
   }
   return count;
+}
+
+// A valid UTF-8 text's table byte form, as platform::Utf8ToTableBytes gives it:
+// that conversion goes character by character, so each character's form is
+// asked of it once, alone, and kept. False when a character has no form.
+struct CharacterForm {
+  std::int8_t length = -1;  // bytes of the form; -1 not asked yet, -2 none
+  char bytes[4] = {};
+};
+
+CHECK_CODE const CharacterForm& FormOf(char32_t cp, std::string_view utf8) {
+  static std::vector<CharacterForm> forms(0x110000);
+  CharacterForm& form = forms[cp];
+  if (form.length == -1) {
+    std::string bytes;
+    char32_t unmappable = 0;
+    std::size_t offset = 0;
+    if (platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset)) {
+      FUZZ_CHECK(bytes.size() <= utf8.size());  // a byte form never grows
+      form.length = static_cast<std::int8_t>(bytes.size());
+      std::memcpy(form.bytes, bytes.data(), bytes.size());
+    } else {
+      FUZZ_CHECK(unmappable == cp && offset == 0);
+      form.length = -2;
+    }
+  }
+  return form;
+}
+
+MODEL_CODE bool ModelByteForm(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = bytes[i];
+    const std::size_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = size == 1 ? b : b & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < size; ++k) cp = cp << 6 | (bytes[i + k] & 0x3F);
+    const CharacterForm& form = FormOf(cp, text.substr(i, size));
+    if (form.length < 0) return false;
+    std::memcpy(out.data() + length, form.bytes, static_cast<std::size_t>(form.length));
+    length += static_cast<std::size_t>(form.length);
+    i += size;
+  }
+  out.resize(length);
+  return true;
 }
 
 }  // namespace
@@ -249,11 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (isUtf8) {
     std::string_view text = bytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    char32_t unmappable = 0;
-    std::size_t offset = 0;
-    form.clear();
-    convertible = platform::Utf8ToTableBytes(text, form, unmappable, offset);
-    FUZZ_CHECK(!convertible || form.size() <= text.size());
+    convertible = ModelByteForm(text, form);
   }
 
   drilva::FreeConjugationTable();
