@@ -13,11 +13,15 @@
 namespace platform::headless {
 namespace {
 
+// The index's small steps, run for every glyph: inlined even in a sanitized build,
+// where the compiler would otherwise leave them as calls.
+#define ALWAYS_INLINE [[gnu::always_inline]] inline
+
 // Waits that find the script empty end with a quit request; this many in a row
 // means the program ignores them, and the run is stopped rather than left hanging.
 constexpr int kMaxExhaustedWaits = 1000;
 
-bool Overlaps(const Rect& a, const Rect& b) {
+ALWAYS_INLINE bool Overlaps(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
@@ -41,9 +45,9 @@ void ClickRadioButton(std::vector<ControlState>& controls, int controlId) {
   }
 }
 
-Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
+ALWAYS_INLINE Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
 
-bool IsEmpty(const Rect& box) { return box.right <= box.left || box.bottom <= box.top; }
+ALWAYS_INLINE bool IsEmpty(const Rect& box) { return box.right <= box.left || box.bottom <= box.top; }
 
 // Calls visit(column, row) for every tile that a non-empty box meets.
 template <typename Visit>
@@ -59,7 +63,7 @@ std::int64_t TileCount(const Rect& box) {
          (static_cast<std::int64_t>((box.right - 1) >> shift) - (box.left >> shift) + 1);
 }
 
-bool InGrid(int tx, int ty) {
+ALWAYS_INLINE bool InGrid(int tx, int ty) {
   return tx >= 0 && ty >= 0 && tx < Surface::kGridTiles && ty < Surface::kGridTiles;
 }
 
@@ -68,7 +72,7 @@ std::int64_t FarKey(int tx, int ty) {
 }
 
 // The tile's items; nullptr for a tile that nothing was drawn in yet.
-Surface::Tile* FindTile(Surface& surface, int tx, int ty) {
+ALWAYS_INLINE Surface::Tile* FindTile(Surface& surface, int tx, int ty) {
   if (InGrid(tx, ty)) {
     if (tx >= surface.gridColumns || ty >= surface.gridRows) return nullptr;
     return &surface.grid[static_cast<std::size_t>(ty) * surface.gridColumns + tx];
@@ -93,7 +97,7 @@ void GrowGrid(Surface& surface, int tx, int ty) {
   surface.gridRows = rows;
 }
 
-Surface::Tile& TileAt(Surface& surface, int tx, int ty) {
+ALWAYS_INLINE Surface::Tile& TileAt(Surface& surface, int tx, int ty) {
   if (!InGrid(tx, ty)) return surface.farTiles[FarKey(tx, ty)];
   if (tx >= surface.gridColumns || ty >= surface.gridRows) GrowGrid(surface, tx, ty);
   return surface.grid[static_cast<std::size_t>(ty) * surface.gridColumns + tx];
