@@ -116,6 +116,13 @@ void Forget(Surface& surface, Surface::Item item) {
   surface.spare.splice(surface.spare.end(), surface.items, item);
 }
 
+// Takes every item off the surface, into spare, and empties every tile.
+void ClearIndex(Surface& surface) {
+  surface.spare.splice(surface.spare.end(), surface.items);
+  for (Surface::Tile& tile : surface.grid) tile.clear();
+  for (auto& [key, tile] : surface.farTiles) tile.clear();
+}
+
 // Removes every visible item whose box overlaps the box: a glyph's white
 // background box, or a white fill, covers what it overlaps.
 void Uncover(Surface& surface, const Rect& box) {
@@ -127,13 +134,25 @@ void Uncover(Surface& surface, const Rect& box) {
     for (auto it = surface.items.begin(); it != surface.items.end(); ++it)
       if (Overlaps(BoxOf(*it), box)) covered.push_back(it);
   } else {
+    constexpr int shift = Surface::kTileShift;
     ForEachTile(box, [&](int tx, int ty) {
       const Surface::Tile* tile = FindTile(surface, tx, ty);
       if (!tile) return;
-      for (Surface::Item it : *tile)
-        if (Overlaps(BoxOf(*it), box) && std::find(covered.begin(), covered.end(), it) == covered.end())
+      for (Surface::Item it : *tile) {
+        // An item is met in every tile it shares with the box, which are visited
+        // row by row: it is taken in the first of them.
+        const Rect itemBox = BoxOf(*it);
+        if (tx == std::max(itemBox.left >> shift, box.left >> shift) &&
+            ty == std::max(itemBox.top >> shift, box.top >> shift) && Overlaps(itemBox, box))
           covered.push_back(it);
+      }
     });
+  }
+  if (covered.size() == surface.items.size() &&
+      surface.grid.size() + surface.farTiles.size() <= 32 * covered.size()) {
+    // Everything is covered, as by a repaint's fill: the index is emptied whole.
+    ClearIndex(surface);
+    return;
   }
   for (Surface::Item it : covered) Forget(surface, it);
 }
@@ -174,9 +193,8 @@ Surface NewSurface() {
 void KeepSurface(Surface& surface) {
   std::vector<Surface>& kept = KeptSurfaces();
   if (kept.size() >= kKeptSurfaces) return;
-  surface.spare.splice(surface.spare.end(), surface.items);
+  ClearIndex(surface);
   while (surface.spare.size() > kKeptSpareItems) surface.spare.pop_back();
-  for (Surface::Tile& tile : surface.grid) tile.clear();
   surface.farTiles.clear();
   surface.fills = 0;
   surface.textOuts = 0;

@@ -78,8 +78,9 @@ void ExpectSurface(const HeadlessBackend& backend, const std::vector<ModelItem>&
   }
 }
 
-// A coordinate mostly on a window's scale, now and then far off or negative.
-int Coordinate(std::mt19937& random) {
+// A coordinate on a window's scale; or now and then far off or negative.
+int Coordinate(std::mt19937& random, bool anywhere) {
+  if (!anywhere) return static_cast<int>(random() % 400);
   switch (random() % 16) {
     case 0: return static_cast<int>(random() % 200) - 260;
     case 1: return static_cast<int>(random() % 400) + 9000;
@@ -88,9 +89,8 @@ int Coordinate(std::mt19937& random) {
   }
 }
 
-}  // namespace
-
-TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
+// Random draws and fills, the surface compared with the model after each one.
+void DrawAndFill(bool anywhere) {
   // Cells of 9 x 18 pixels, as the terminal's, lie across the 16-pixel tiles.
   HeadlessBackend backend;
   backend.SetMetrics({9, 18}, {9, 18});
@@ -99,7 +99,7 @@ TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
   std::vector<ModelItem> model;
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    const int x = Coordinate(random), y = Coordinate(random);
+    const int x = Coordinate(random, anywhere), y = Coordinate(random, anywhere);
     if (random() % 8 == 0) {
       // A fill: mostly a band or a block, now and then the whole window or more.
       const bool large = random() % 4 == 0;
@@ -119,6 +119,15 @@ TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
     if (step % 50 == 0) {
       ASSERT_NO_FATAL_FAILURE(ExpectIndexOf(backend.State(kWindow)->surface));
     }
+  }
+}
+
+}  // namespace
+
+TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
+  for (bool anywhere : {false, true}) {
+    SCOPED_TRACE(anywhere ? "anywhere" : "in a window");
+    ASSERT_NO_FATAL_FAILURE(DrawAndFill(anywhere));
   }
 }
 
