@@ -104,7 +104,8 @@ void CheckAskPerson(std::uint8_t flags, std::string_view expected, std::string_v
   platform::ClearMessageQueue();
   drilva::g_charReady = false;
   drilva::g_terminal = new drilva::CTerminalWnd();
-  drilva::g_terminal->CreateTerminal("fuzz", 20, 40, 320, 340);
+  const platform::Rect& r = drilva::kTerminalCreateRect;  // as the program creates it
+  drilva::g_terminal->CreateTerminal("fuzz", r.left, r.top, r.right, r.bottom);
 
   QueueKeys(*backend, typed, flags & 2);
   for (int i = 0; i < (flags >> 3 & 7); ++i) backend->PressEnter();
