@@ -59,10 +59,6 @@ Converter& Cp932ToUtf8() {
   static Converter c("UTF-8", "CP932");
   return c;
 }
-Converter& Utf8ToCp1252() {
-  static Converter c("CP1252", "UTF-8");
-  return c;
-}
 Converter& Utf8ToCp932() {
   static Converter c("CP932", "UTF-8");
   return c;
@@ -71,6 +67,23 @@ Converter& Utf8ToCp932() {
 std::mutex& ConversionLock() {
   static std::mutex m;
   return m;
+}
+
+// The Windows-1252 byte of a character beyond ASCII, or 0 when the code page
+// has none: A0..FF stand for U+00A0..U+00FF, and 27 of the bytes 80..9F for
+// the characters below (0: a byte with no character). Asked at every typed key
+// and for every character of a UTF-8 table, so it takes no lock and no iconv.
+char Cp1252Byte(char32_t cp) {
+  if (cp >= 0xA0 && cp <= 0xFF) return static_cast<char>(cp);
+  static constexpr char16_t kHighHalf[32] = {
+      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  if (cp < 0x152 || cp > 0x2122) return 0;
+  for (std::size_t i = 0; i < std::size(kHighHalf); ++i)
+    if (kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
+  return 0;
 }
 
 std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
@@ -184,11 +197,12 @@ bool Utf8ToShiftJis(std::string_view utf8, std::string& out) {
 std::string TypedCharToBytes(char32_t cp) {
   if (cp < 0x80) return std::string(1, static_cast<char>(cp));
   if (cp == kReplacement) return {};
+  if (const char byte = Cp1252Byte(cp)) return std::string(1, byte);
+  if (cp > 0xFFFF) return {};  // code page 932 has nothing past the first plane
   std::string utf8;
   AppendUtf8(utf8, cp);
   std::lock_guard lock(ConversionLock());
   std::string out;
-  if (Utf8ToCp1252().Convert(utf8, out) && out.size() == 1) return out;
   if (Utf8ToCp932().Convert(utf8, out) && out.size() == 2) return out;
   return {};
 }

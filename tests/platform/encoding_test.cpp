@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <array>
 
 #include "platform/encoding.h"
 #include "tests/support/test_support.h"
@@ -51,6 +54,45 @@ TEST(Encoding, TypedCharactersBecomeTheBytesTheProgramExpects) {
     SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
     EXPECT_EQ(platform::TypedCharToBytes(c.codePoint), c.bytes);
   }
+}
+
+// The one-byte Windows-1252 form of a character, else its two-byte code page
+// 932 form, else nothing, as glibc's iconv gives them, against the typed
+// character's bytes for every code point (the Windows-1252 forms are not asked of iconv).
+TEST(Encoding, TypedCharactersAgreeWithIconvForEveryCodePoint) {
+  struct Iconv {
+    iconv_t cd;
+    explicit Iconv(const char* to) : cd(iconv_open(to, "UTF-32LE")) {}
+    ~Iconv() { iconv_close(cd); }
+    std::string Convert(char32_t cp) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      const std::array<unsigned char, 4> in = {
+          static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
+          static_cast<unsigned char>(cp >> 16), 0};
+      std::array<char, 8> out{};
+      char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(in.data()));
+      char* outPtr = out.data();
+      std::size_t inLeft = in.size(), outLeft = out.size();
+      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return {};
+      return std::string(out.data(), out.size() - outLeft);
+    }
+  };
+  Iconv cp1252("CP1252");
+  Iconv cp932("CP932");
+  ASSERT_NE(cp1252.cd, reinterpret_cast<iconv_t>(-1));
+  ASSERT_NE(cp932.cd, reinterpret_cast<iconv_t>(-1));
+  int cp1252Forms = 0;
+  int mismatches = 0;
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFD) continue;
+    std::string expected = cp1252.Convert(cp);
+    if (expected.size() == 1) ++cp1252Forms;
+    else if (expected = cp932.Convert(cp); expected.size() != 2) expected.clear();
+    if (platform::TypedCharToBytes(cp) != expected && ++mismatches <= 10)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(cp1252Forms, 96 + 27);  // A0..FF and the characters of 80..9F
 }
 
 TEST(Encoding, Utf8TablesBecomeTheByteForm) {
