@@ -461,8 +461,8 @@ class ScanningSource : public TableSource {
   std::size_t BlockSize() const override { return file_.BlockSize(); }
 
   // The verdict on every byte taken; scan is set as far as the verdict needed it.
-  Utf8Verdict Verdict(Utf8Scan& scan) {
-    if (holding_) return JudgeUtf8Table(held_, file_.Size(), scan);
+  Utf8Verdict Verdict(Utf8Scan& scan, TableCharacterForms& forms) {
+    if (holding_) return JudgeUtf8Table(held_, file_.Size(), scan, &forms);
     scan = scanner_.Result();
     return scanner_.IsBrokenUtf8() ? Utf8Verdict::Broken
            : scanner_.IsUtf8Table() ? Utf8Verdict::Utf8
@@ -661,33 +661,30 @@ namespace {
 // The cells of a table read from the UTF-8 bytes raw (every byte taken, a valid
 // UTF-8 table) turned into the byte form where they stand. No special byte of
 // the reader is part of a UTF-8 sequence or of a byte form, so the cells are
-// the ones the byte form of raw gives: each cell's text is converted, and the
-// cells move up as they shrink. A byte-order mark is dropped. textBuffer ends
-// up raw's size + 65, as for the byte form read whole. False when some
+// the ones the byte form of raw gives: the stored text is converted in one
+// pass, and the cells move up as it shrinks. A byte-order mark is dropped.
+// forms has been asked for every character of raw after the mark. textBuffer
+// ends up raw's size + 65, as for the byte form read whole. False when some
 // character has no byte form (reason then names it) or the buffer cannot be had.
-bool ConvertCellsInPlace(std::string_view raw, const char* path, std::string& reason) {
+bool ConvertCellsInPlace(std::string_view raw, const char* path, TableCharacterForms& forms,
+                         std::string& reason) {
   const bool mark = raw.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-  const std::string_view text = mark ? raw.substr(kUtf8Bom.size()) : raw;
-  TableCharacterForms forms;
-  if (!forms.CheckAll(text, path, reason)) return false;
+  if (!forms.AllFound(raw, path, reason)) return false;
   char* const from = g_table.textBuffer;
   const std::size_t bytes = raw.size() + kBufferSlack;
   char* const to = g_bufferSize == bytes ? from : new (std::nothrow) char[bytes];
   if (to == nullptr) return false;
   const int cellCount = g_table.cellCount;
   const int used = cellCount + g_table.columnCount;
-  const char* read = from + (mark ? kUtf8Bom.size() : 0);
-  const char* const storedEnd = from + g_storedBytes;
-  char* write = to;
-  // The stored bytes in runs from one cell's start to the next; with no cell, one
-  // run of whatever was stored.
-  for (int i = 0; i < std::max(cellCount, 1); ++i) {
-    const char* next = std::max<const char*>(
-        read, i + 1 < cellCount ? g_table.cells[static_cast<std::size_t>(i + 1)] : storedEnd);
-    if (i < cellCount) g_table.cells[static_cast<std::size_t>(i)] = write;
-    write += forms.Convert(read, static_cast<std::size_t>(next - read), write);
-    read = next;
-  }
+  const char* const read = from + (mark ? kUtf8Bom.size() : 0);
+  const char* const storedEnd = std::max<const char*>(read, from + g_storedBytes);
+  // A cell that begins in the mark begins the converted text.
+  int first = 0;
+  for (; first < cellCount && g_table.cells[static_cast<std::size_t>(first)] < read; ++first)
+    g_table.cells[static_cast<std::size_t>(first)] = to;
+  char* write = to + forms.ConvertMoving(read, static_cast<std::size_t>(storedEnd - read), to,
+                                         to != from, g_table.cells.data() + first,
+                                         static_cast<std::size_t>(cellCount - first));
   // A file of a byte-order mark and nothing stored after it holds no cell: its
   // byte form is empty.
   if (mark && g_closedAtEnd && cellCount == 1 && g_storedBytes == kUtf8Bom.size() + 1) {
@@ -731,7 +728,8 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
     if (!ReadTableKeepingBlock(file, file.Size())) return noMemory();
     g_fileBytesTaken = g_bytesTaken;
     Utf8Scan scan;
-    const Utf8Verdict verdict = file.Verdict(scan);
+    TableCharacterForms forms;
+    const Utf8Verdict verdict = file.Verdict(scan, forms);
     const std::string_view* all = file.AllTaken();
     if (verdict == Utf8Verdict::Broken) {
       if (all != nullptr) return refuse(BrokenUtf8Message(path, all->substr(0, scan.firstInvalid), scan));
@@ -740,7 +738,7 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
     if (verdict == Utf8Verdict::ByteForm) return true;
     std::string reason;
     if (all != nullptr) {
-      if (ConvertCellsInPlace(*all, path, reason)) return true;
+      if (ConvertCellsInPlace(*all, path, forms, reason)) return true;
       return reason.empty() ? noMemory() : refuse(std::move(reason));
     }
     // A UTF-8 table longer than the first block: the bytes taken are read again

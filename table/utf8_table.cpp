@@ -124,12 +124,16 @@ std::size_t NextHighByte(std::string_view text, std::size_t pos) {
 }
 
 // Counts the valid and the invalid UTF-8 sequences of text, which begins at
-// file offset base. ASCII runs are valid as they stand; only the others are looked at.
-void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan) {
+// file offset base, and hands the offset in text of each valid sequence of two
+// to four bytes to valid(pos, length). ASCII runs are valid as they stand;
+// only the others are looked at.
+template <typename Valid>
+void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan, Valid&& valid) {
   for (std::size_t pos = NextHighByte(text, 0); pos < text.size();) {
     scan.ascii = false;
     if (const std::size_t length = Utf8SequenceLength(text, pos)) {
       ++scan.sequences;
+      valid(pos, length);
       pos += length;
       // Characters of a word or a Japanese text follow one another.
       if (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) pos = NextHighByte(text, pos);
@@ -258,12 +262,14 @@ void Utf8TableScanner::Scan(const unsigned char* data, std::size_t n) {
   }
   // A sequence cut by the end of the block is judged with the next block.
   std::size_t complete = left_ > 0 ? CompleteUtf8Prefix(text) : text.size();
-  ScanUtf8Text(text.substr(0, complete), base, scan_);
+  ScanUtf8Text(text.substr(0, complete), base, scan_, [](std::size_t, std::size_t) {});
   carried_.assign(text.substr(complete));
 }
 
-Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan) {
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan,
+                           TableCharacterForms* forms) {
   scan = Utf8Scan{};
+  bytes = bytes.substr(0, size);
   scan.byteOrderMark = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
   // A sequence cut by the end of bytes short of size is left for bytes that
   // never came: the scanner counts it neither way, and it is no UTF-8 table.
@@ -278,11 +284,20 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
   if (scan.ascii) return Utf8Verdict::ByteForm;
   if (someBad && !scan.byteOrderMark && counts.high >= 5 * counts.leads)
     return Utf8Verdict::ByteForm;  // bad bytes > 0, and as many as sequences at least
-  Utf8TableScanner scanner(size);
-  scanner.Scan(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  scan = scanner.Result();
-  if (scanner.IsBrokenUtf8()) return Utf8Verdict::Broken;
-  return scanner.IsUtf8Table() ? Utf8Verdict::Utf8 : Utf8Verdict::ByteForm;
+  // The full count, as a Utf8TableScanner(size) handed bytes makes it; each
+  // character after a byte-order mark is asked for its byte form on the way.
+  const bool byteOrderMark = scan.byteOrderMark;
+  scan = Utf8Scan{};
+  scan.byteOrderMark = byteOrderMark;
+  const std::size_t formsFrom = byteOrderMark ? kUtf8Bom.size() : 0;
+  ScanUtf8Text(judged, 0, scan, [&](std::size_t pos, std::size_t) {
+    if (forms != nullptr && pos >= formsFrom) forms->Note(judged, pos);
+  });
+  if (scan.invalid > 0 && (scan.byteOrderMark || scan.sequences > scan.invalid))
+    return Utf8Verdict::Broken;
+  // A sequence cut by the end of bytes short of size leaves the verdict open.
+  return scan.invalid == 0 && !scan.ascii && judged.size() == bytes.size() ? Utf8Verdict::Utf8
+                                                                           : Utf8Verdict::ByteForm;
 }
 
 const TableCharacterForms::Form& TableCharacterForms::Add(char32_t character, std::size_t freeSlot) {
@@ -304,48 +319,65 @@ const TableCharacterForms::Form& TableCharacterForms::Add(char32_t character, st
   return form;
 }
 
-bool TableCharacterForms::CheckAll(std::string_view text, std::string_view path, std::string& reason) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t pos = NextHighByte(text, 0); pos < text.size();) {
-    std::size_t length = 0;
-    const char32_t character = DecodeValid(p + pos, length);
-    if (Find(character).length == 0) {
-      reason = UnmappableMessage(path, text, character, pos);
-      return false;
-    }
-    pos += length;
-    if (pos < text.size() && p[pos] < 0x80) pos = NextHighByte(text, pos);
+void TableCharacterForms::Note(std::string_view text, std::size_t pos) {
+  std::size_t length = 0;
+  const char32_t character = DecodeValid(reinterpret_cast<const unsigned char*>(text.data()) + pos, length);
+  if (Find(character).length == 0 && !missing_) {
+    missing_ = true;
+    missingCharacter_ = character;
+    missingOffset_ = pos;
   }
-  return true;
 }
 
-std::size_t TableCharacterForms::Convert(const char* in, std::size_t count, char* out) {
+bool TableCharacterForms::AllFound(std::string_view text, std::string_view path,
+                                   std::string& reason) const {
+  if (!missing_) return true;
+  reason = UnmappableMessage(path, text, missingCharacter_, missingOffset_);
+  return false;
+}
+
+namespace {
+
+// Copies count ASCII bytes from in to out, which is in or before it: sixteen
+// bytes at a time where the bytes written past count cannot reach a byte not
+// yet read (out is a separate buffer with room for them, or 16 bytes or more
+// behind), else exactly.
+inline void CopyAsciiRun(const char* in, std::size_t count, char* out, bool separate) {
+  if (out == in || count == 0) return;
+  if (separate || in - out >= 16) {
+    for (std::size_t i = 0; i < count; i += 16) {
+      char chunk[16];
+      std::memcpy(chunk, in + i, sizeof chunk);
+      std::memcpy(out + i, chunk, sizeof chunk);
+    }
+    return;
+  }
+  std::memmove(out, in, count);
+}
+
+}  // namespace
+
+std::size_t TableCharacterForms::ConvertMoving(const char* in, std::size_t count, char* out,
+                                               bool separate, const char** starts,
+                                               std::size_t startCount) {
   const std::string_view text(in, count);
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   char* written = out;
-  for (std::size_t pos = 0; pos < count;) {
+  std::size_t next = 0;  // the first of starts not moved yet
+  for (std::size_t pos = 0;;) {
     const std::size_t high = NextHighByte(text, pos);
-    if (high != pos) {
-      // ASCII as it is, copied forwards: written is never ahead of in + pos.
-      if (written == in + pos) {
-        written += high - pos;
-      } else {
-        // A whole word is loaded before it is stored, so its store overwrites
-        // only bytes already loaded.
-        for (; pos + 8 <= high; pos += 8, written += 8) {
-          std::uint64_t word;
-          std::memcpy(&word, in + pos, sizeof word);
-          std::memcpy(written, &word, sizeof word);
-        }
-        for (; pos < high; ++pos) *written++ = in[pos];
-      }
-      pos = high;
-      if (pos == count) break;
-    }
+    // The starts up to the next character beyond ASCII keep their distance to
+    // the bytes written, a start at that character included.
+    for (const char* const end = in + high; next < startCount && starts[next] <= end; ++next)
+      starts[next] = written + (starts[next] - (in + pos));
+    CopyAsciiRun(in + pos, high - pos, written, separate);
+    written += high - pos;
+    pos = high;
+    if (pos == count) break;
     std::size_t length = 0;
     const Form& form = Find(DecodeValid(p + pos, length));
-    // Never longer than the character: nothing past in + pos + length is written.
-    if (form.length == 2 && length >= 2) std::memcpy(written, form.bytes, 2);
+    // Four bytes written where they reach no byte not yet read; else the form alone.
+    if (separate || written + 4 <= in + pos + length) std::memcpy(written, form.bytes, 4);
     else std::memcpy(written, form.bytes, form.length);
     written += form.length;
     pos += length;

@@ -57,19 +57,29 @@ enum class Utf8Verdict { ByteForm, Utf8, Broken };
 // followed by a continuation byte already settles it (a byte-form table has
 // many more of the first), no sequence is counted and scan keeps only
 // byteOrderMark and ascii; otherwise scan is the scanner's result.
-Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan);
+// With forms, every character of a table judged UTF-8 by a full count (a
+// byte-order mark excepted) has been asked of forms.
+class TableCharacterForms;
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan,
+                           TableCharacterForms* forms = nullptr);
 
 // The byte forms of the characters of one table, each asked of the platform
 // once (the same form as platform::Utf8ToTableBytes gives).
 class TableCharacterForms {
  public:
-  // Checks that every character of text, valid UTF-8, has a byte form; else
-  // false with reason set to the message that names the first one and its line in path.
-  bool CheckAll(std::string_view text, std::string_view path, std::string& reason);
+  // Asks for the byte form of the valid UTF-8 character at text[pos]; the first
+  // character noted that has none is kept.
+  void Note(std::string_view text, std::size_t pos);
+  // False when a character noted has no byte form, with reason set to the
+  // message that names the first one and its line in text, the file path.
+  bool AllFound(std::string_view text, std::string_view path, std::string& reason) const;
   // Writes the byte form of count bytes of valid UTF-8 at in, every character of
   // which has one, to out and returns its length (never more than count). out
-  // may be in, or any place that is not ahead of it.
-  std::size_t Convert(const char* in, std::size_t count, char* out);
+  // is in or behind it, or (separate) a buffer of its own with 15 bytes to
+  // spare past the form; in is readable 15 bytes past count. Each of starts,
+  // ascending pointers into in..in + count, is moved to where its byte went.
+  std::size_t ConvertMoving(const char* in, std::size_t count, char* out, bool separate,
+                            const char** starts, std::size_t startCount);
 
  private:
   struct Form {
@@ -93,6 +103,9 @@ class TableCharacterForms {
 
   std::array<Form, 512> forms_{};  // open addressing by character
   std::size_t used_ = 0;
+  bool missing_ = false;             // some character noted has no form
+  char32_t missingCharacter_ = 0;    // the first of them
+  std::size_t missingOffset_ = 0;    // and its offset in the text noted
   Form uncached_;                  // the form of a character found when the slots are full
 };
 

@@ -385,6 +385,34 @@ TEST_F(TableTest, Utf8TableIsConvertedToTheByteForm) {
   }
 }
 
+// The cells of a UTF-8 table move up as their text shrinks: first one letter
+// shorter per cell, with ASCII runs longer than the shrink so far, then by
+// hundreds of bytes; converted in the buffer that holds them (the table alone)
+// and into a buffer of its own (the file goes on past the 2040th cell).
+// Expected bytes: é is E9 in Windows-1252, フ 83 74 in code page 932.
+TEST_F(TableTest, Utf8CellsMoveUpAsTheirTextShrinks) {
+  std::string utf8;
+  std::vector<std::string> cells;
+  for (int i = 0; i < kMaxCells; ++i) {
+    const std::string ascii(static_cast<std::size_t>(i < 24 ? 16 : i * 7 % 23), 'a' + i % 26);
+    std::string text, bytes;
+    for (int k = 0; k < (i < 24 ? 1 : i % 4); ++k) {
+      text += i % 3 == 0 ? "フ" : "é";
+      bytes += i % 3 == 0 ? Bytes({0x83, 0x74}) : Bytes({0xE9});
+    }
+    utf8 += text + ascii + (i % 8 == 7 && i + 1 < kMaxCells ? ",\r\n" : ",");
+    cells.push_back(bytes + ascii);
+  }
+  for (const std::string& more : {std::string(), std::string("plus,one,row,\n")}) {
+    SCOPED_TRACE(more.empty() ? "the table alone" : "more past the last cell");
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(utf8 + more));
+    EXPECT_EQ(LoadedCells(), cells);
+    EXPECT_EQ(TableBufferSize(), utf8.size() + 65);
+    ExpectSentinelRow();
+  }
+}
+
 // The UTF-8 test reads the file in blocks: a character cut by a block end still counts.
 TEST_F(TableTest, Utf8CharacterAcrossABlockEndIsConverted) {
   struct SplitCase {
