@@ -1,6 +1,7 @@
 #include "terminal/terminal_wnd.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -33,10 +34,18 @@ constexpr std::uint8_t kMarkerCodes[][2] = {
     {0x95, 0x9B}, {0x95, 0xA1}, {0x96, 0xA2}, {0x96, 0xBD}, {0x97, 0x5E},
 };
 
+// Which bytes begin one of those codes: most bytes of a text begin none, and a
+// repaint looks at every byte position of every row.
+constexpr std::array<bool, 256> kMarkerLeads = [] {
+  std::array<bool, 256> leads{};
+  for (const auto& code : kMarkerCodes) leads[code[0]] = true;
+  return leads;
+}();
+
 }  // namespace
 
 bool IsJapaneseMarker(const char* text) {
-  if (!text || text[0] == '\0' || text[1] == '\0') return false;
+  if (!text || !kMarkerLeads[static_cast<std::uint8_t>(text[0])] || text[1] == '\0') return false;
   auto lead = static_cast<std::uint8_t>(text[0]);
   auto trail = static_cast<std::uint8_t>(text[1]);
   return std::any_of(std::begin(kMarkerCodes), std::end(kMarkerCodes),

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -142,8 +143,8 @@ void Uncover(Surface& surface, const Rect& box) {
         // An item is met in every tile it shares with the box, which are visited
         // row by row: it is taken in the first of them.
         const Rect itemBox = BoxOf(*it);
-        if (tx == std::max(itemBox.left >> shift, box.left >> shift) &&
-            ty == std::max(itemBox.top >> shift, box.top >> shift) && Overlaps(itemBox, box))
+        if (Overlaps(itemBox, box) && tx == std::max(itemBox.left >> shift, box.left >> shift) &&
+            ty == std::max(itemBox.top >> shift, box.top >> shift))
           covered.push_back(it);
       }
     });
@@ -201,11 +202,31 @@ void KeepSurface(Surface& surface) {
   kept.push_back(std::move(surface));
 }
 
-// The text of each 1- or 2-byte glyph drawn so far, by character set and bytes:
-// a lesson draws a few dozen distinct glyphs many times, and every run the same.
-std::unordered_map<std::uint32_t, std::string>& GlyphTexts() {
-  static std::unordered_map<std::uint32_t, std::string> texts;
-  return texts;
+// The text of a 1- or 2-byte glyph, converted once for each character set and
+// bytes: a lesson draws a few dozen distinct glyphs many times, and every run the
+// same. One byte is looked up in a table, two in a map.
+const std::string& GlyphText(Charset charset, std::string_view bytes) {
+  constexpr std::size_t kCharsets = static_cast<std::size_t>(Charset::Default) + 1;
+  static std::array<std::string, kCharsets * 256> singles;
+  static std::array<bool, kCharsets * 256> singleKnown{};
+  static std::unordered_map<std::uint32_t, std::string> pairs;
+  const auto set = static_cast<std::size_t>(charset);
+  if (bytes.size() == 1 && set < kCharsets) {
+    const std::size_t i = set * 256 + static_cast<unsigned char>(bytes[0]);
+    if (!singleKnown[i]) {
+      singles[i] = BytesToUtf8(bytes, charset);
+      singleKnown[i] = true;
+    }
+    return singles[i];
+  }
+  const auto byte = [&](std::size_t i) {
+    return i < bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) : 0u;
+  };
+  const std::uint32_t key = static_cast<std::uint32_t>(charset) << 24 |
+                            static_cast<std::uint32_t>(bytes.size()) << 16 | byte(0) << 8 | byte(1);
+  auto known = pairs.find(key);
+  if (known == pairs.end()) known = pairs.emplace(key, BytesToUtf8(bytes, charset)).first;
+  return known->second;
 }
 
 }  // namespace
@@ -440,13 +461,17 @@ void HeadlessBackend::WaitForEvents() {
 // Windows.
 
 WindowState* HeadlessBackend::StateOf(WindowId id) {
+  // Drawing asks for the same window glyph after glyph: the last one found is kept.
+  if (id == lastId_ && id != kNoWindow) return lastState_;
   auto it = windows_.find(id);
-  return it == windows_.end() ? nullptr : &it->second;
+  if (it == windows_.end()) return nullptr;
+  lastId_ = id;
+  lastState_ = &it->second;
+  return lastState_;
 }
 
 const WindowState* HeadlessBackend::State(WindowId id) const {
-  auto it = windows_.find(id);
-  return it == windows_.end() ? nullptr : &it->second;
+  return const_cast<HeadlessBackend*>(this)->StateOf(id);
 }
 
 bool HeadlessBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
@@ -476,12 +501,13 @@ void HeadlessBackend::DestroyWindow(WindowId id) {
   if (window == windows_.end()) return;
   MoveFocusAway(id);
   KeepSurface(window->second.surface);
+  if (lastId_ == id) lastId_ = kNoWindow;
   windows_.erase(window);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
   NotifyNativeWindowGone(id);
 }
 
-bool HeadlessBackend::WindowExists(WindowId id) const { return windows_.count(id) != 0; }
+bool HeadlessBackend::WindowExists(WindowId id) const { return State(id) != nullptr; }
 
 void HeadlessBackend::ShowWindow(WindowId id, bool visible) {
   WindowState* s = StateOf(id);
@@ -593,15 +619,7 @@ void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
   t.charset = charset;
   t.defaultFont = font == nullptr;
   if (bytes.size() <= 2) {
-    const auto byte = [&](std::size_t i) {
-      return i < bytes.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) : 0u;
-    };
-    const std::uint32_t key = static_cast<std::uint32_t>(charset) << 24 |
-                              static_cast<std::uint32_t>(bytes.size()) << 16 | byte(0) << 8 | byte(1);
-    auto& texts = GlyphTexts();
-    auto known = texts.find(key);
-    if (known == texts.end()) known = texts.emplace(key, BytesToUtf8(bytes, charset)).first;
-    t.utf8.assign(known->second);
+    t.utf8.assign(GlyphText(charset, bytes));
   } else {
     t.utf8 = BytesToUtf8(bytes, charset);
   }

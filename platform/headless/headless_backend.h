@@ -275,6 +275,8 @@ class HeadlessBackend : public Backend {
 
   std::deque<Action> script_;
   std::map<WindowId, WindowState> windows_;
+  WindowId lastId_ = kNoWindow;  // the window StateOf found last (kNoWindow: none)
+  WindowState* lastState_ = nullptr;
   std::vector<WindowId> order_;  // live windows in creation order
   WindowId focus_ = kNoWindow;
   std::vector<RecordedBox> boxes_;
