@@ -86,6 +86,10 @@ char Cp1252Byte(char32_t cp) {
   return 0;
 }
 
+std::string ShiftJisPair(char32_t code) {
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
 std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
   std::string out;
   if (!conv.Convert(bytes, out) || out.empty()) {
@@ -199,6 +203,13 @@ std::string TypedCharToBytes(char32_t cp) {
   if (cp == kReplacement) return {};
   if (const char byte = Cp1252Byte(cp)) return std::string(1, byte);
   if (cp > 0xFFFF) return {};  // code page 932 has nothing past the first plane
+  // Code page 932 has the kana in Unicode's order: hiragana from 82 9F, katakana
+  // from 83 40 with no 83 7F.
+  if (cp >= 0x3041 && cp <= 0x3093) return ShiftJisPair(0x829F + (cp - 0x3041));
+  if (cp >= 0x30A1 && cp <= 0x30F6) {
+    const char32_t code = 0x8340 + (cp - 0x30A1);
+    return ShiftJisPair(code >= 0x837F ? code + 1 : code);
+  }
   std::string utf8;
   AppendUtf8(utf8, cp);
   std::lock_guard lock(ConversionLock());

@@ -364,12 +364,18 @@ std::size_t TableCharacterForms::ConvertMoving(const char* in, std::size_t count
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   char* written = out;
   std::size_t next = 0;  // the first of starts not moved yet
+  const char* const past = in + count + 1;
+  const char* nextStart = startCount > 0 ? starts[0] : past;
   for (std::size_t pos = 0;;) {
-    const std::size_t high = NextHighByte(text, pos);
+    // Characters of a word or a Japanese text follow one another.
+    const std::size_t high = pos < count && p[pos] >= 0x80 ? pos : NextHighByte(text, pos);
     // The starts up to the next character beyond ASCII keep their distance to
     // the bytes written, a start at that character included.
-    for (const char* const end = in + high; next < startCount && starts[next] <= end; ++next)
-      starts[next] = written + (starts[next] - (in + pos));
+    if (const char* const end = in + high; nextStart <= end) {
+      for (; next < startCount && starts[next] <= end; ++next)
+        starts[next] = written + (starts[next] - (in + pos));
+      nextStart = next < startCount ? starts[next] : past;
+    }
     CopyAsciiRun(in + pos, high - pos, written, separate);
     written += high - pos;
     pos = high;
