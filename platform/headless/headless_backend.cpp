@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -49,6 +50,13 @@ void ClickRadioButton(std::vector<ControlState>& controls, int controlId) {
 ALWAYS_INLINE Rect BoxOf(const DrawnText& t) { return Rect{t.x, t.y, t.x + t.width, t.y + t.height}; }
 
 ALWAYS_INLINE bool IsEmpty(const Rect& box) { return box.right <= box.left || box.bottom <= box.top; }
+
+// A reused item's text replaced by one of the same length, most often in a
+// repaint, is copied over in place (the string's general assignment is not inlined).
+ALWAYS_INLINE void SetText(std::string& text, std::string_view with) {
+  if (text.size() == with.size()) std::memcpy(text.data(), with.data(), with.size());
+  else text.assign(with);
+}
 
 // Calls visit(column, row) for every tile that a non-empty box meets.
 template <typename Visit>
@@ -615,11 +623,11 @@ void HeadlessBackend::TextOut(WindowId id, const FontSpec* font, int x, int y,
   const Charset charset = font ? font->charset : Charset::Default;
   DrawnText& t =
       Place(s->surface, Rect{x, y, x + m.averageWidth * static_cast<int>(bytes.size()), y + m.height});
-  t.bytes.assign(bytes);
+  SetText(t.bytes, bytes);
   t.charset = charset;
   t.defaultFont = font == nullptr;
   if (bytes.size() <= 2) {
-    t.utf8.assign(GlyphText(charset, bytes));
+    SetText(t.utf8, GlyphText(charset, bytes));
   } else {
     t.utf8 = BytesToUtf8(bytes, charset);
   }
