@@ -193,6 +193,8 @@ class TableParser {
       while (end - p >= 32) {
         if (!firstLine_ && g_table.cellCount <= kMaxCells - 16) {
           p = TakeCells(p, end);
+          // Sixteen separators at once may have closed the last cell.
+          if (g_table.cellCount >= kMaxCells) return p;
           if (*p == '/') return p;  // p is short of end: TakeCells leaves 16 bytes at least
           continue;
         }

@@ -165,6 +165,26 @@ TEST_F(TableTest, NothingAfterThe2040thCellIsTakenOrJudged) {
   }
 }
 
+// The separator of the 2040th cell ends the reading wherever it falls: here in
+// a run of empty cells that ends the bytes read sixteen at a time at each offset
+// in turn, followed by bytes that would refuse a UTF-8 table if they were judged.
+TEST_F(TableTest, TheLastSeparatorEndsTheReadingWhereverItFalls) {
+  for (int before = 2000; before < 2016; ++before) {
+    SCOPED_TRACE("cells before the run: " + std::to_string(before + 1));
+    std::string contents = "h,\r\n";
+    for (int i = 0; i < before; ++i) contents += "\xC3\xA9,";  // é in UTF-8
+    contents += "\r\n" + std::string(static_cast<std::size_t>(kMaxCells - 1 - before), ',');
+    const std::size_t taken = contents.size();
+    contents += std::string(40, '\xFF') + ",z,\r\n";
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(contents)) << LoadFailureReason();
+    EXPECT_EQ(TableFileBytesTaken(), taken);
+    ASSERT_EQ(g_table.cellCount, kMaxCells);
+    EXPECT_STREQ(g_table.cells[kMaxCells - 1], "");
+    ExpectSentinelRow();
+  }
+}
+
 // A table longer than the first buffer grows it: the cells read before stay whole.
 TEST_F(TableTest, CellsSurviveTheBufferGrowing) {
   std::string contents;
