@@ -1,11 +1,29 @@
 # shellcheck shell=bash
 # Helpers for the end-to-end tests: a private X server, the program under a
 # time limit, windows found by title, typing, and the progress file's bytes.
-# Sourced by run_e2e.sh; expects DRILVA and WORK to be set.
+# Sourced by the end-to-end scripts; its functions expect DRILVA and WORK to be set.
 
 WAIT_SECONDS=${WAIT_SECONDS:-20}      # longest wait for a window or a state
 PROGRAM_SECONDS=${PROGRAM_SECONDS:-240}  # longest run of one program instance
 TYPE_DELAY=${TYPE_DELAY:-30}          # milliseconds between typed keys
+
+# ---------------------------------------------------------------------------
+# A script's set-up and end.
+
+# Ends the script (status 1) when one of the tools is missing; NAME begins the message.
+require_tools() {
+  local name=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is not installed" >&2; exit 1; }
+  done
+}
+
+# For a script's exit trap: removes $WORK when every scenario passed (FAILED=0),
+# else keeps it and says where; NAME begins the message.
+remove_work_unless_failed() {
+  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "$1: files kept in $WORK" >&2; fi
+}
 
 # ---------------------------------------------------------------------------
 # A fresh user.

@@ -12,15 +12,13 @@ SOURCE=$(cd "${3:?source directory}" && pwd)
 SCENARIO=package  # the name lib.sh gives in its messages and files
 export SCENARIO
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-package.XXXXXX")
-for tool in cpack dpkg dpkg-deb lintian man Xvfb xauth mcookie xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "package: $tool is not installed" >&2; exit 1; }
-done
 DRILVA=$WORK/root/usr/bin/drilva
 # shellcheck source=tests/e2e/lib.sh
 source "$SOURCE/tests/e2e/lib.sh"
+require_tools package cpack dpkg dpkg-deb lintian man Xvfb xauth mcookie xdotool xwininfo
 cleanup() {
   stop_xserver
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "package: files kept in $WORK" >&2; fi
+  remove_work_unless_failed package
 }
 trap cleanup EXIT
 

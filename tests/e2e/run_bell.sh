@@ -30,7 +30,7 @@ source "$here/sound.sh"
 cleanup() {
   stop_pulse
   stop_xserver
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "bell: files kept in $WORK" >&2; fi
+  remove_work_unless_failed bell
 }
 trap cleanup EXIT
 

@@ -12,17 +12,15 @@ FRENCH=$SOURCE/samples/fkatuyou.txt
 RUSSIAN=$SOURCE/samples/rkatuyou.txt
 TRY_AGAIN="Try again = 'u' [q=quit]"
 
-for tool in Xvfb xauth mcookie xdotool xwininfo timeout od cmp diff; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed" >&2; exit 1; }
-done
+source "$here/lib.sh"
+require_tools e2e Xvfb xauth mcookie xdotool xwininfo timeout od cmp diff
 [ -x "$DRILVA" ] || { echo "e2e: no program at $DRILVA" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-e2e.XXXXXX")
-source "$here/lib.sh"
 
 cleanup() {
   stop_xserver
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "e2e: files kept in $WORK" >&2; fi
+  remove_work_unless_failed e2e
 }
 trap cleanup EXIT
 

@@ -13,17 +13,15 @@ DRILVA=${1:-$SOURCE/build/drilva}
 FRENCH=$SOURCE/samples/fkatuyou.txt
 TRY_AGAIN="Try again = 'u' [q=quit]"
 
-for tool in Xvfb xauth mcookie xdotool xwininfo timeout od; do
-  command -v "$tool" >/dev/null || { echo "history e2e: $tool is not installed" >&2; exit 1; }
-done
+source "$here/lib.sh"
+require_tools "history e2e" Xvfb xauth mcookie xdotool xwininfo timeout od
 [ -x "$DRILVA" ] || { echo "history e2e: no program at $DRILVA" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-history-e2e.XXXXXX")
-source "$here/lib.sh"
 
 cleanup() {
   stop_xserver
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "history e2e: files kept in $WORK" >&2; fi
+  remove_work_unless_failed "history e2e"
 }
 trap cleanup EXIT
 

@@ -15,20 +15,18 @@ FRENCH=$SOURCE/samples/fkatuyou.txt
 RUSSIAN=$SOURCE/samples/rkatuyou.txt
 TRY_AGAIN="Try again = 'u' [q=quit]"
 
-for tool in tmux stty od cmp timeout; do
-  command -v "$tool" >/dev/null || { echo "tty e2e: $tool is not installed" >&2; exit 1; }
-done
+# The progress file's bytes and the Russian layout's keys.
+source "$here/lib.sh"
+require_tools "tty e2e" tmux stty od cmp timeout
 [ -x "$DRILVA" ] || { echo "tty e2e: no program at $DRILVA" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-tty-e2e.XXXXXX")
-# The progress file's bytes and the Russian layout's keys.
-source "$here/lib.sh"
 SOCKET=drilva-tty-$$  # a server of our own: parallel runs never meet
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
   tm kill-server 2>/dev/null
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "tty e2e: files kept in $WORK" >&2; fi
+  remove_work_unless_failed "tty e2e"
 }
 trap cleanup EXIT
 

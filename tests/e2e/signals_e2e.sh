@@ -10,17 +10,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SOURCE=$(cd "${2:-$here/../..}" && pwd)
 DRILVA=${1:-$SOURCE/build/drilva}
 
-for tool in Xvfb xauth mcookie xdotool xwininfo od mkfifo; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is not installed" >&2; exit 1; }
-done
+source "$here/lib.sh"
+require_tools e2e Xvfb xauth mcookie xdotool xwininfo od mkfifo
 [ -x "$DRILVA" ] || { echo "e2e: no program at $DRILVA" >&2; exit 1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/drilva-signals.XXXXXX")
-source "$here/lib.sh"
 
 cleanup() {
   stop_xserver
-  if [ "${FAILED:-1}" -eq 0 ]; then rm -rf "$WORK"; else echo "e2e: files kept in $WORK" >&2; fi
+  remove_work_unless_failed e2e
 }
 trap cleanup EXIT
 
