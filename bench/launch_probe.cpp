@@ -161,40 +161,43 @@ long long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-// Time on a CPU of every thread of the process, in nanoseconds (scheduler statistics).
-long long CpuNanoseconds(pid_t pid) {
+// The sum over every thread of the process of what read takes from the
+// thread's file /proc/PID/task/TID/<name>; -1 when the threads cannot be listed.
+template <typename Read>
+long long SumOverThreads(pid_t pid, const char* name, Read read) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   long long total = 0;
   DIR* dir = opendir(tasks.c_str());
   if (!dir) return -1;
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-    long long onCpu = 0;
-    if (in >> onCpu) total += onCpu;
+    std::ifstream in(tasks + "/" + entry->d_name + "/" + name);
+    total += read(in);
   }
   closedir(dir);
   return total;
 }
 
+// Time on a CPU of every thread of the process, in nanoseconds (scheduler statistics).
+long long CpuNanoseconds(pid_t pid) {
+  return SumOverThreads(pid, "schedstat", [](std::istream& in) {
+    long long onCpu = 0;
+    return in >> onCpu ? onCpu : 0;
+  });
+}
+
 // Context switches of every thread of the process: each is a wake-up or a preemption.
 long long ContextSwitches(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long long total = 0;
-  DIR* dir = opendir(tasks.c_str());
-  if (!dir) return -1;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/status");
+  return SumOverThreads(pid, "status", [](std::istream& in) {
+    long long switches = 0;
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
           line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        total += std::atoll(line.c_str() + line.find(':') + 1);
+        switches += std::atoll(line.c_str() + line.find(':') + 1);
     }
-  }
-  closedir(dir);
-  return total;
+    return switches;
+  });
 }
 
 int CountThreads(pid_t pid) {

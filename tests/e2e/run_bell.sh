@@ -115,16 +115,23 @@ scenario_theme_bell() {
   expect_bell_heard "the theme's bell"
 }
 
+# The rough frequency of the sound heard from the wrong answer's onset, over
+# SAMPLES samples, lies strictly between LOW and HIGH Hz; WHAT names the sound.
+# Usage: expect_frequency SAMPLES LOW HIGH WHAT
+expect_frequency() {
+  local freq
+  freq=$(sound_stat "$WRONG_ONSET" "$1" "Rough   frequency")
+  if [ -z "$freq" ] || [ "$freq" -le "$2" ] || [ "$freq" -ge "$3" ]; then
+    fail "the sound heard is not $4 (rough frequency ${freq:-unknown} Hz)"
+  fi
+}
+
 # No sound theme in the data directories: our own 880 Hz sound is played.
 scenario_own_sound() {
   mkdir -p "$WORK/no-theme"
   export XDG_DATA_DIRS=$WORK/no-theme
   expect_bell_heard "our own sound"
-  local freq
-  freq=$(sound_stat "$WRONG_ONSET" "$((SOUND_RATE * 6 / 100))" "Rough   frequency")
-  if [ -z "$freq" ] || [ "$freq" -le 820 ] || [ "$freq" -ge 940 ]; then
-    fail "the sound heard is not our own 880 Hz tone (rough frequency ${freq:-unknown} Hz)"
-  fi
+  expect_frequency "$((SOUND_RATE * 6 / 100))" 820 940 "our own 880 Hz tone"
 }
 
 # DRILVA_BELL=none: a wrong answer is silent.
@@ -179,11 +186,7 @@ scenario_theme_from_settings() {
     fail "sox cannot make the test theme's bell"
   use_desktop_settings "theme-name='drilva-test'"
   expect_bell_heard "the desktop's chosen theme"
-  local freq
-  freq=$(sound_stat "$WRONG_ONSET" "$((SOUND_RATE / 10))" "Rough   frequency")
-  if [ -z "$freq" ] || [ "$freq" -le 400 ] || [ "$freq" -ge 480 ]; then
-    fail "the sound heard is not the chosen theme's 440 Hz bell (rough frequency ${freq:-unknown} Hz)"
-  fi
+  expect_frequency "$((SOUND_RATE / 10))" 400 480 "the chosen theme's 440 Hz bell"
 }
 
 # Event sounds switched off in the desktop's settings: no sound, the visible bell instead.
