@@ -69,27 +69,6 @@ std::mutex& ConversionLock() {
   return m;
 }
 
-// The Windows-1252 byte of a character beyond ASCII, or 0 when the code page
-// has none: A0..FF stand for U+00A0..U+00FF, and 27 of the bytes 80..9F for
-// the characters below (0: a byte with no character). Asked at every typed key
-// and for every character of a UTF-8 table, so it takes no lock and no iconv.
-char Cp1252Byte(char32_t cp) {
-  if (cp >= 0xA0 && cp <= 0xFF) return static_cast<char>(cp);
-  static constexpr char16_t kHighHalf[32] = {
-      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  if (cp < 0x152 || cp > 0x2122) return 0;
-  for (std::size_t i = 0; i < std::size(kHighHalf); ++i)
-    if (kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
-  return 0;
-}
-
-std::string ShiftJisPair(char32_t code) {
-  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-}
-
 std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
   std::string out;
   if (!conv.Convert(bytes, out) || out.empty()) {
@@ -99,7 +78,22 @@ std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
   return out;
 }
 
+// The bytes of a table form.
+std::string FormBytes(std::uint16_t form) {
+  std::string bytes(1, static_cast<char>(form & 0xFF));
+  if (form > 0xFF) bytes += static_cast<char>(form >> 8);
+  return bytes;
+}
+
 }  // namespace
+
+#include "char_forms.inc"
+
+std::uint16_t TableFormOf(char32_t cp) {
+  if (cp < 0x80 || cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp < 0x800) return TableFormOfUtf8(0xC0 | cp >> 6, 0x80 | (cp & 0x3F), 0);
+  return TableFormOfUtf8(0xE0 | cp >> 12, 0x80 | ((cp >> 6) & 0x3F), 0x80 | (cp & 0x3F));
+}
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   const std::size_t length = drilva::Utf8SequenceLength(text, pos);
@@ -200,22 +194,10 @@ bool Utf8ToShiftJis(std::string_view utf8, std::string& out) {
 
 std::string TypedCharToBytes(char32_t cp) {
   if (cp < 0x80) return std::string(1, static_cast<char>(cp));
-  if (cp == kReplacement) return {};
-  if (const char byte = Cp1252Byte(cp)) return std::string(1, byte);
-  if (cp > 0xFFFF) return {};  // code page 932 has nothing past the first plane
-  // Code page 932 has the kana in Unicode's order: hiragana from 82 9F, katakana
-  // from 83 40 with no 83 7F.
-  if (cp >= 0x3041 && cp <= 0x3093) return ShiftJisPair(0x829F + (cp - 0x3041));
-  if (cp >= 0x30A1 && cp <= 0x30F6) {
-    const char32_t code = 0x8340 + (cp - 0x30A1);
-    return ShiftJisPair(code >= 0x837F ? code + 1 : code);
-  }
-  std::string utf8;
-  AppendUtf8(utf8, cp);
-  std::lock_guard lock(ConversionLock());
-  std::string out;
-  if (Utf8ToCp932().Convert(utf8, out) && out.size() == 2) return out;
-  return {};
+  // A half-width katakana's one byte is a table's form only: typed, it has none.
+  if (cp >= 0xFF61 && cp <= 0xFF9F) return {};
+  const std::uint16_t form = TableFormOf(cp);
+  return form != 0 ? FormBytes(form) : std::string();
 }
 
 std::string TypedTextToBytes(std::string_view utf8) {
@@ -233,15 +215,17 @@ bool Utf8ToTableBytes(std::string_view utf8, std::string& out, char32_t& unmappa
   while (pos < utf8.size()) {
     std::size_t start = pos;
     char32_t cp = DecodeUtf8(utf8, pos);
-    std::string bytes = TypedCharToBytes(cp);
-    // A half-width katakana has a one-byte form in code page 932.
-    if (bytes.empty() && cp >= 0xFF61 && cp <= 0xFF9F) bytes = std::string(1, static_cast<char>(cp - 0xFF61 + 0xA1));
-    if (bytes.empty() || (cp != 0 && bytes == std::string(1, '\0'))) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const std::uint16_t form = TableFormOf(cp);
+    if (form == 0) {
       unmappable = cp;
       unmappableOffset = start;
       return false;
     }
-    out += bytes;
+    out += FormBytes(form);
   }
   return true;
 }

@@ -304,17 +304,10 @@ const TableCharacterForms::Form& TableCharacterForms::Add(char32_t character, st
   static_assert(std::tuple_size_v<decltype(forms_)> == 512);
   // One slot is always left free, so that every search ends at one.
   Form& form = used_ + 1 < forms_.size() ? forms_[freeSlot] : uncached_;
-  std::string utf8;
-  platform::AppendUtf8(utf8, character);
-  std::string bytes;
-  char32_t unmappable = 0;
-  std::size_t offset = 0;
+  const std::uint16_t bytes = platform::TableFormOf(character);
   form.character = character;
-  form.length = 0;
-  if (platform::Utf8ToTableBytes(utf8, bytes, unmappable, offset) && bytes.size() <= utf8.size()) {
-    form.length = static_cast<unsigned char>(bytes.size());
-    std::memcpy(form.bytes, bytes.data(), bytes.size());
-  }
+  form.length = bytes == 0 ? 0 : bytes > 0xFF ? 2 : 1;
+  std::memcpy(form.bytes, &bytes, sizeof bytes);
   if (&form != &uncached_) ++used_;
   return form;
 }

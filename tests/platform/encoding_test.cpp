@@ -58,7 +58,8 @@ TEST(Encoding, TypedCharactersBecomeTheBytesTheProgramExpects) {
 
 // The one-byte Windows-1252 form of a character, else its two-byte code page
 // 932 form, else nothing, as glibc's iconv gives them, against the typed
-// character's bytes for every code point (the Windows-1252 forms are not asked of iconv).
+// character's bytes for every code point (the program's forms come from a table
+// written at build time, which this holds to the iconv of the running system).
 TEST(Encoding, TypedCharactersAgreeWithIconvForEveryCodePoint) {
   struct Iconv {
     iconv_t cd;
