@@ -9,19 +9,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/drill_app.h"
+#include "app/modules.h"
 #include "platform/bell.h"
 #include "platform/platform.h"
 #include "platform/qt/event_sound.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/startup.h"
-#include "platform/tty/tty_backend.h"
+#include "platform/tty/tty_module.h"
 
 namespace {
+
+// The text-terminal backend from its module, open on the terminal; null after
+// saying why on standard error.
+std::unique_ptr<platform::Backend> OpenTerminalBackend(const std::string& name, platform::BellMode bellMode) {
+  std::string error;
+  using Entry = const platform::tty::TtyModule* (*)();
+  auto entry = reinterpret_cast<Entry>(
+      drilva::OpenModuleEntry(platform::tty::kTtyModuleFile, platform::tty::kTtyModuleEntry, error));
+  const platform::tty::TtyModule* module = entry ? entry() : nullptr;
+  if (module && (module->version != platform::tty::kTtyModuleVersion ||
+                 module->size != sizeof(platform::tty::TtyModule))) {
+    error = std::string(platform::tty::kTtyModuleFile) + " belongs to another build of the program";
+    module = nullptr;
+  }
+  if (!module) {
+    std::fprintf(stderr, "%s: the text-terminal backend cannot be loaded: %s\n", name.c_str(), error.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<platform::Backend> backend = module->open(bellMode, error);
+  if (!backend) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+  return backend;
+}
 
 // Runs the application object on the installed backend; its exit status.
 int RunProgram(platform::Backend& backend, const std::string& name, int argc, char** argv) {
@@ -86,16 +110,13 @@ int main(int argc, char** argv) {
       platform::qt::HasDisplayOrPlatform(argc, argv, [](const char* n) { return std::getenv(n); });
   if (platform::tty::ShouldUseTerminal(options.HasFlag("--tty"), hasDisplay,
                                        isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0)) {
-    platform::tty::TtyBackend backend;
     std::string bellWarning;
-    backend.SetBellMode(platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning));
+    const platform::BellMode bellMode =
+        platform::ReadBellMode(std::getenv(platform::kBellVariable), &bellWarning);
     if (!bellWarning.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), bellWarning.c_str());
-    std::string error;
-    if (!backend.Open(error)) {
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
-      return 1;
-    }
-    return RunProgram(backend, name, argc, argv);
+    std::unique_ptr<platform::Backend> backend = OpenTerminalBackend(name, bellMode);
+    if (!backend) return 1;
+    return RunProgram(*backend, name, argc, argv);
   }
   // Without a display QApplication would abort: say so plainly instead.
   if (!hasDisplay) {

@@ -148,7 +148,7 @@ int RunMakeTable(std::string_view programName, std::ostream& out, std::ostream& 
                  const std::vector<std::string>& args) {
   const Streams context{programName, out, err};
   if (!ConjugatorAvailable()) {
-    Say(context, kNoConjugatorMessage);
+    Say(context, ConjugatorUnavailableReason());
     return 1;
   }
   Options options;

@@ -6,6 +6,8 @@ namespace drilva {
 
 bool ConjugatorAvailable() { return false; }
 
+std::string ConjugatorUnavailableReason() { return kNoConjugatorMessage; }
+
 std::vector<std::string> TenseNames(std::string_view) { return {}; }
 
 std::vector<std::string> PersonLabels(std::string_view, std::string_view) { return {}; }

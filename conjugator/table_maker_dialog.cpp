@@ -38,7 +38,8 @@ std::string ProposedPath(const std::string& nearTable, const platform::TableMake
 std::string MakeTableFromDialog(platform::WindowId owner, const std::string& nearTable) {
   const std::string caption = platform::ApplicationName();
   if (!ConjugatorAvailable()) {
-    platform::ShowMessageBox(owner, kNoConjugatorMessage, caption, platform::MessageBoxIcon::Warning);
+    platform::ShowMessageBox(owner, ConjugatorUnavailableReason(), caption,
+                             platform::MessageBoxIcon::Warning);
     return {};
   }
   std::vector<platform::TableMakerLanguage> languages = {

@@ -393,6 +393,8 @@ class TableBuilder {
 
 bool ConjugatorAvailable() { return true; }
 
+std::string ConjugatorUnavailableReason() { return {}; }
+
 std::vector<std::string> TenseNames(std::string_view language) {
   std::vector<std::string> names;
   if (const LanguageSpec* spec = FindLanguage(language))

@@ -28,8 +28,11 @@ struct VerbTableResult {
   std::vector<std::string> messages;  // for the learner, one line each (standard error)
 };
 
-// False in a build without the conjugator library.
+// False in a build without the conjugator library, or when the program's
+// conjugator module cannot be opened.
 bool ConjugatorAvailable();
+// Why ConjugatorAvailable() is false, in one line ("" when it is true).
+std::string ConjugatorUnavailableReason();
 // The line a build without the library gives for any request.
 extern const char kNoConjugatorMessage[];
 

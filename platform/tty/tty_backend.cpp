@@ -70,10 +70,6 @@ void Centre(int rows, int columns, int& top, int& left) {
 
 }  // namespace
 
-bool ShouldUseTerminal(bool asked, bool hasDisplay, bool stdinIsTerminal, bool stdoutIsTerminal) {
-  return asked || (!hasDisplay && stdinIsTerminal && stdoutIsTerminal);
-}
-
 std::string TooSmallText(int neededRows, int neededColumns) {
   return "端末が小さすぎます。" + std::to_string(neededColumns) + "x" +
          std::to_string(neededRows) + " 以上に広げてください";

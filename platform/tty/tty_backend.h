@@ -18,12 +18,9 @@
 #include "platform/tty/cell_grid.h"
 #include "platform/tty/key_decoding.h"
 #include "platform/tty/text_form.h"
+#include "platform/tty/tty_module.h"
 
 namespace platform::tty {
-
-// Whether the program should run in the terminal: asked for (--tty), or no
-// display to show on while standard input and output are a terminal.
-bool ShouldUseTerminal(bool asked, bool hasDisplay, bool stdinIsTerminal, bool stdoutIsTerminal);
 
 // The line asking for a larger terminal, shown while the frames do not fit.
 std::string TooSmallText(int neededRows, int neededColumns);

@@ -45,6 +45,27 @@ case "$err" in
     ;;
 esac
 
+# The conjugator and the terminal backend are modules that the program opens
+# from beside its own file when they are used: their libraries are not linked,
+# and a copy of the program without its modules says which file it misses.
+if readelf -d "$DRILVA" | grep -E 'NEEDED.*(verbiste|xml2|ncurses|tinfo)' >"$WORK/needed"; then
+  fail "the program links a module's library: $(cat "$WORK/needed")"
+fi
+mkdir "$WORK/alone" && cp "$DRILVA" "$WORK/alone/drilva"
+alone() { env -u DISPLAY -u WAYLAND_DISPLAY "$WORK/alone/drilva" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"; status=$?; err=$(cat "$WORK/err"); }
+alone --make-table fr présent -n 3
+[ "$status" -eq 1 ] || fail "--make-table without its module: status $status"
+case "$err" in
+  *"cannot make tables"* | *"$WORK/alone/"*"/drilva/conjugator.so: cannot open"*) ;;
+  *) fail "--make-table without its module: $err" ;;
+esac
+alone --tty table.txt
+[ "$status" -eq 1 ] || fail "--tty without its module: status $status"
+case "$err" in
+  *"text-terminal backend cannot be loaded: $WORK/alone/"*"/drilva/tty.so: cannot open"*) ;;
+  *) fail "--tty without its module: $err" ;;
+esac
+
 # Anything else still needs a display, and says so.
 run_without_display -x table.txt
 [ "$status" -eq 1 ] || fail "no display: status $status"

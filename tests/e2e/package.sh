@@ -39,13 +39,21 @@ for size in 16 22 24 32 48 64 128 256; do
   grep -qxF "/usr/share/icons/hicolor/${size}x${size}/apps/drilva.png" "$WORK/files" ||
     fail "the package lacks the ${size}x${size} icon"
 done
+# The program's modules, in its folder under the library folder (the
+# conjugator's only in a build with the conjugator library).
+for module in "$BUILD"/lib*/drilva/*.so "$BUILD"/lib/*/drilva/*.so; do
+  [ -f "$module" ] || continue
+  grep -qE "^/usr/lib/([^/]+/)?drilva/${module##*/}\$" "$WORK/files" ||
+    fail "the package lacks the module ${module##*/}"
+done
+grep -qE '^/usr/lib/([^/]+/)?drilva/tty\.so$' "$WORK/files" || fail "the package lacks the terminal module"
 # Nothing outside /usr, nothing of the build tree.
 if grep -v -e '^/usr/' -e '^/$' "$WORK/files" | grep -q .; then
   fail "files outside /usr: $(grep -v -e '^/usr/' -e '^/$' "$WORK/files" | head -3)"
 fi
 
 depends=$(dpkg-deb -f "$DEB" Depends)
-for package in fonts-ipafont-gothic libqt6widgets6 libc6; do
+for package in fonts-ipafont-gothic libqt6widgets6 libc6 libncursesw6; do
   case ", $depends," in *", $package"[\ ,]*) ;; *) fail "Depends lacks $package: $depends" ;; esac
 done
 
@@ -59,6 +67,10 @@ file "$WORK/root/usr/share/icons/hicolor/48x48/apps/drilva.png" | grep -q 'PNG i
 [ "$(env -u DISPLAY "$DRILVA" --version)" = "drilva $VERSION" ] || fail "the unpacked program's --version"
 env -u DISPLAY "$DRILVA" --check "$WORK/root/usr/share/drilva/samples/fkatuyou.txt" >"$WORK/check.txt" ||
   fail "--check refuses the installed French sample: $(cat "$WORK/check.txt")"
+# The unpacked program finds its modules under its own prefix.
+env -u DISPLAY "$DRILVA" --make-table fr présent -n 3 -o "$WORK/made.txt" 2>"$WORK/made.err" ||
+  grep -q "this build cannot make tables" "$WORK/made.err" ||
+  fail "the unpacked program's --make-table: $(cat "$WORK/made.err")"
 MANWIDTH=80 man -l "$WORK/root/usr/share/man/man1/drilva.1.gz" >"$WORK/man.txt" 2>/dev/null
 grep -q -- '--check TABLE' "$WORK/man.txt" || fail "the manual page does not describe --check"
 
