@@ -89,12 +89,6 @@ std::string FormBytes(std::uint16_t form) {
 
 #include "char_forms.inc"
 
-std::uint16_t TableFormOf(char32_t cp) {
-  if (cp < 0x80 || cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp < 0x800) return TableFormOfUtf8(0xC0 | cp >> 6, 0x80 | (cp & 0x3F), 0);
-  return TableFormOfUtf8(0xE0 | cp >> 12, 0x80 | ((cp >> 6) & 0x3F), 0x80 | (cp & 0x3F));
-}
-
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   const std::size_t length = drilva::Utf8SequenceLength(text, pos);
   const auto b0 = static_cast<unsigned char>(text[pos]);

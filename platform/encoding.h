@@ -43,27 +43,16 @@ std::string PathForDisplay(std::string_view bytes);
 bool Utf8ToTableBytes(std::string_view utf8, std::string& out, char32_t& unmappable,
                       std::size_t& unmappableOffset);
 
-// The table byte form of each character of two and three bytes in UTF-8 (as
-// Utf8ToTableBytes gives it), written at build time from the build machine's
-// iconv: kTableForms[kTableFormIndex[(b0 & 0x7F) << 6 | (b1 & 0x3F)]] for a
-// character of two bytes b0 b1, the same + (b2 & 0x3F) for one of three. A form
-// is its bytes in memory order (the second 0 for a form of one byte), 0 when the
-// character has none; kNoTableCharacter where b0 b1 begin no valid character of
-// two or three bytes (a lead of four bytes included). b1 and b2 must be checked
-// as continuation bytes apart.
-extern const std::uint16_t kTableFormIndex[128 * 64];
-extern const std::uint16_t kTableForms[];
-constexpr std::uint16_t kNoTableCharacter = 0xFFFF;
+// The table byte form of each character of the first plane (as
+// Utf8ToTableBytes gives it), by code point, written at build time from the
+// build machine's iconv: its bytes in memory order, the second 0 for a form of
+// one byte; 0 when the character has none, and for ASCII and the surrogates.
+extern const std::uint16_t kTableForms[0x10000];
 
-// The table form of the character whose UTF-8 begins b0 (0x80 or above) b1 b2;
-// b2 is not looked at for a lead of two bytes.
-inline std::uint16_t TableFormOfUtf8(unsigned b0, unsigned b1, unsigned b2) {
-  const unsigned third = (b2 & 0x3F) & (0u - static_cast<unsigned>(b0 >= 0xE0));
-  return kTableForms[kTableFormIndex[(b0 & 0x7F) << 6 | (b1 & 0x3F)] + third];
+// The table form of a character beyond ASCII; 0 when it has none.
+inline std::uint16_t TableFormOf(char32_t codePoint) {
+  return codePoint < 0x10000 ? kTableForms[codePoint] : 0;
 }
-
-// The table form of a character beyond ASCII, as TableFormOfUtf8 gives it; 0 past U+FFFF.
-std::uint16_t TableFormOf(char32_t codePoint);
 
 // Decodes the UTF-8 sequence at text[pos]; advances pos. Returns U+FFFD on a bad sequence.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);

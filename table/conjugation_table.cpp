@@ -437,20 +437,29 @@ int OpenRegularFile(const char* path, std::size_t& size) {
 }
 
 // A source whose bytes are tested for UTF-8 as the reader takes them: only what
-// becomes the table is judged. The bytes taken from the first block are held
-// there until the reader reads another: when that block held every byte taken
-// (any real table), they are judged at once at the end, and a UTF-8 table is
-// converted from them; otherwise each block is counted before the next is read.
+// becomes the table is judged. A first block that looks like UTF-8 is converted
+// to the byte form where it stands (Utf8FirstBlock), and the reader takes the
+// cells from that; the load then judges what it took. Otherwise the bytes taken
+// from the first block are held there until the reader reads another: when that
+// block held every byte taken (any real table), they are judged at once at the
+// end; otherwise each block is counted before the next is read.
 class ScanningSource : public TableSource {
  public:
-  explicit ScanningSource(TableSource& file) : file_(file), scanner_(file.Size()) {}
+  ScanningSource(TableSource& file, bool convertUtf8)
+      : file_(file), scanner_(file.Size()), convertUtf8_(convertUtf8) {}
 
   long Read(unsigned char* buffer, std::size_t count) override {
+    if (utf8_.Converted()) return 0;  // the reader has taken all that was converted
     ScanHeld();
-    return file_.Read(buffer, count);
+    const long n = file_.Read(buffer, count);
+    const bool first = convertUtf8_;
+    convertUtf8_ = false;
+    if (first && n > 0) return static_cast<long>(utf8_.Convert(buffer, static_cast<std::size_t>(n), file_.Size()));
+    return n;
   }
   std::size_t Size() const override { return file_.Size(); }
   void Taken(const unsigned char* bytes, std::size_t count) override {
+    if (utf8_.Converted()) return;
     ScanHeld();
     if (scanned_) {
       scanner_.Scan(bytes, count);
@@ -462,9 +471,15 @@ class ScanningSource : public TableSource {
   bool Rewind() override { return file_.Rewind(); }
   std::size_t BlockSize() const override { return file_.BlockSize(); }
 
-  // The verdict on every byte taken; scan is set as far as the verdict needed it.
-  Utf8Verdict Verdict(Utf8Scan& scan, TableCharacterForms& forms) {
-    if (holding_) return JudgeUtf8Table(held_, file_.Size(), scan, &forms);
+  const Utf8FirstBlock& Utf8Block() const { return utf8_; }
+  // The verdict on every byte taken, when they were not converted; scan is set
+  // as far as the verdict needed it.
+  Utf8Verdict Verdict(Utf8Scan& scan) {
+    if (holding_ && utf8_.AsciiBlock()) {
+      scan = Utf8Scan{};  // taken from a first block with no byte beyond ASCII
+      return Utf8Verdict::ByteForm;
+    }
+    if (holding_) return JudgeUtf8Table(held_, file_.Size(), scan);
     scan = scanner_.Result();
     return scanner_.IsBrokenUtf8() ? Utf8Verdict::Broken
            : scanner_.IsUtf8Table() ? Utf8Verdict::Utf8
@@ -483,9 +498,36 @@ class ScanningSource : public TableSource {
 
   TableSource& file_;
   Utf8TableScanner scanner_;
+  Utf8FirstBlock utf8_;    // the first block, converted when it looks like UTF-8
+  bool convertUtf8_;       // the next read is the first, to be converted if it looks like UTF-8
   std::string_view held_;  // the bytes taken from the first block, not counted yet
   bool holding_ = false;
   bool scanned_ = false;   // the scanner has counted a block
+};
+
+// A source that hands the reader the first block of another as it was first
+// read, then the rest of that source.
+class ReplaySource : public TableSource {
+ public:
+  ReplaySource(TableSource& file, std::string_view first) : file_(file), first_(first) {}
+
+  long Read(unsigned char* buffer, std::size_t count) override {
+    if (first_.empty()) return file_.Read(buffer, count);
+    const std::size_t n = std::min(count, first_.size());
+    std::memcpy(buffer, first_.data(), n);
+    first_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+  std::size_t Size() const override { return file_.Size(); }
+  bool Rewind() override {
+    first_ = {};
+    return file_.Rewind();
+  }
+  std::size_t BlockSize() const override { return file_.BlockSize(); }
+
+ private:
+  TableSource& file_;
+  std::string_view first_;  // the bytes of the first block not handed over yet
 };
 
 // The first count bytes of the source, read again from its start; false when
@@ -660,52 +702,21 @@ bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
 
 namespace {
 
-// The cells of a table read from the UTF-8 bytes raw (every byte taken, a valid
-// UTF-8 table) turned into the byte form where they stand. No special byte of
-// the reader is part of a UTF-8 sequence or of a byte form, so the cells are
-// the ones the byte form of raw gives: the stored text is converted in one
-// pass, and the cells move up as it shrinks. A byte-order mark is dropped.
-// forms has been asked for every character of raw after the mark. textBuffer
-// ends up raw's size + 65, as for the byte form read whole. False when some
-// character has no byte form (reason then names it) or the buffer cannot be had.
-bool ConvertCellsInPlace(std::string_view raw, const char* path, TableCharacterForms& forms,
-                         std::string& reason) {
-  const bool mark = raw.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-  if (!forms.AllFound(raw, path, reason)) return false;
-  char* const from = g_table.textBuffer;
-  const std::size_t bytes = raw.size() + kBufferSlack;
-  char* const to = g_bufferSize == bytes ? from : new (std::nothrow) char[bytes];
-  if (to == nullptr) return false;
-  const int cellCount = g_table.cellCount;
-  const int used = cellCount + g_table.columnCount;
-  const char* const read = from + (mark ? kUtf8Bom.size() : 0);
-  const char* const storedEnd = std::max<const char*>(read, from + g_storedBytes);
-  // A cell that begins in the mark begins the converted text.
-  int first = 0;
-  for (; first < cellCount && g_table.cells[static_cast<std::size_t>(first)] < read; ++first)
-    g_table.cells[static_cast<std::size_t>(first)] = to;
-  char* write = to + forms.ConvertMoving(read, static_cast<std::size_t>(storedEnd - read), to,
-                                         to != from, g_table.cells.data() + first,
-                                         static_cast<std::size_t>(cellCount - first));
-  // A file of a byte-order mark and nothing stored after it holds no cell: its
-  // byte form is empty.
-  if (mark && g_closedAtEnd && cellCount == 1 && g_storedBytes == kUtf8Bom.size() + 1) {
-    g_table.cellCount = 0;
-    write = to;
+// Gives textBuffer exactly bytes, the cells and the sentinel row moving with
+// it (they fit: the stored text is never longer than the bytes taken + 1).
+bool FitTextBuffer(std::size_t bytes) {
+  if (g_bufferSize == bytes) return true;
+  char* const fitted = new (std::nothrow) char[bytes];
+  if (fitted == nullptr) return false;
+  char* const old = g_table.textBuffer;
+  std::memcpy(fitted, old, g_storedBytes + 2 * static_cast<std::size_t>(g_table.columnCount));
+  for (int i = 0; i < g_table.cellCount + g_table.columnCount; ++i) {
+    const char*& cell = g_table.cells[static_cast<std::size_t>(i)];
+    cell = fitted + (cell - old);
   }
-  for (int c = 0; c < g_table.columnCount; ++c) {
-    g_table.cells[static_cast<std::size_t>(g_table.cellCount + c)] = write;
-    *write++ = '\n';
-    *write++ = '\0';
-  }
-  for (int i = g_table.cellCount + g_table.columnCount; i < used; ++i)
-    g_table.cells[static_cast<std::size_t>(i)] = nullptr;
-  g_storedBytes = static_cast<std::size_t>(write - to) - 2 * static_cast<std::size_t>(g_table.columnCount);
-  if (to != from) {
-    delete[] from;
-    g_table.textBuffer = to;
-    g_bufferSize = bytes;
-  }
+  delete[] old;
+  g_table.textBuffer = fitted;
+  g_bufferSize = bytes;
   return true;
 }
 
@@ -725,36 +736,57 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
   struct BlockRelease {
     ~BlockRelease() { ReleaseBlock(); }
   } release;
-  try {
-    ScanningSource file(source);
-    if (!ReadTableKeepingBlock(file, file.Size())) return noMemory();
+  // The verdict on the bytes taken as they are, after a read that did not convert them.
+  const auto judgeAsRead = [&](ScanningSource& file) {
     g_fileBytesTaken = g_bytesTaken;
     Utf8Scan scan;
-    TableCharacterForms forms;
-    const Utf8Verdict verdict = file.Verdict(scan, forms);
+    const Utf8Verdict verdict = file.Verdict(scan);
     const std::string_view* all = file.AllTaken();
     if (verdict == Utf8Verdict::Broken) {
       if (all != nullptr) return refuse(BrokenUtf8Message(path, all->substr(0, scan.firstInvalid), scan));
       return refuse(BrokenUtf8Message(file, path, scan));
     }
     if (verdict == Utf8Verdict::ByteForm) return true;
-    std::string reason;
-    if (all != nullptr) {
-      if (ConvertCellsInPlace(*all, path, forms, reason)) return true;
-      return reason.empty() ? noMemory() : refuse(std::move(reason));
-    }
-    // A UTF-8 table longer than the first block: the bytes taken are read again
-    // and converted, and the table read from that. The byte form never grows
-    // and holds the same cells.
+    // A UTF-8 table that its first block did not show as one (or that took more
+    // than that block): the bytes taken are converted, and the table read from
+    // that. The byte form never grows and holds the same cells.
     const std::size_t taken = g_bytesTaken;
     std::string raw;
     std::string converted;
-    if (!ReadAgain(file, taken, raw)) return refuse("");
+    std::string reason;
+    if (all != nullptr) raw.assign(*all);
+    else if (!ReadAgain(file, taken, raw)) return refuse("");
     if (!ConvertUtf8Table(raw, path, converted, reason)) return refuse(std::move(reason));
     MemoryTableSource text(converted);
     if (!ReadConjugationTable(text, taken)) return noMemory();
     g_bytesTaken = taken;
     return true;
+  };
+  try {
+    ScanningSource file(source, true);
+    if (!ReadTableKeepingBlock(file, file.Size())) return noMemory();
+    const Utf8FirstBlock& utf8 = file.Utf8Block();
+    if (!utf8.Converted()) return judgeAsRead(file);
+    switch (utf8.Judge(g_bytesTaken, g_table.cellCount >= kMaxCells)) {
+      case Utf8FirstBlock::Verdict::Ascii:
+        g_fileBytesTaken = g_bytesTaken;
+        return true;
+      case Utf8FirstBlock::Verdict::Utf8:
+        // The buffer of a UTF-8 table is for the bytes taken.
+        g_bytesTaken = utf8.FileBytesTaken(g_bytesTaken);
+        g_fileBytesTaken = g_bytesTaken;
+        return FitTextBuffer(g_bytesTaken + kBufferSlack) ? true : noMemory();
+      case Utf8FirstBlock::Verdict::Unmappable:
+        return refuse(utf8.UnmappableMessage(path));
+      case Utf8FirstBlock::Verdict::Unsettled:
+        break;
+    }
+    // The reader needed bytes past what was converted: the table is read again
+    // from the block as it was read, and judged as it is.
+    ReplaySource replay(source, utf8.Original());
+    ScanningSource again(replay, false);
+    if (!ReadTableKeepingBlock(again, again.Size())) return noMemory();
+    return judgeAsRead(again);
   } catch (const std::bad_alloc&) {
     return noMemory();
   }

@@ -12,6 +12,10 @@
 #include "res/resources.h"
 #include "text/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace drilva {
 namespace {
 
@@ -199,25 +203,6 @@ HighByteCounts CountHighBytes(std::string_view text) {
   return counts;
 }
 
-// The first four bytes at most of a valid UTF-8 character at p, decoded; length set.
-char32_t DecodeValid(const unsigned char* p, std::size_t& length) {
-  const unsigned b0 = p[0];
-  if (b0 < 0x80) {
-    length = 1;
-    return b0;
-  }
-  if (b0 < 0xE0) {
-    length = 2;
-    return (b0 & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-  }
-  if (b0 < 0xF0) {
-    length = 3;
-    return (b0 & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-  }
-  length = 4;
-  return (b0 & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-}
-
 // The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
 int LineOfOffset(std::string_view text, std::size_t offset) {
   int line = 1;
@@ -266,8 +251,7 @@ void Utf8TableScanner::Scan(const unsigned char* data, std::size_t n) {
   carried_.assign(text.substr(complete));
 }
 
-Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan,
-                           TableCharacterForms* forms) {
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan) {
   scan = Utf8Scan{};
   bytes = bytes.substr(0, size);
   scan.byteOrderMark = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
@@ -284,15 +268,11 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
   if (scan.ascii) return Utf8Verdict::ByteForm;
   if (someBad && !scan.byteOrderMark && counts.high >= 5 * counts.leads)
     return Utf8Verdict::ByteForm;  // bad bytes > 0, and as many as sequences at least
-  // The full count, as a Utf8TableScanner(size) handed bytes makes it; each
-  // character after a byte-order mark is asked for its byte form on the way.
+  // The full count, as a Utf8TableScanner(size) handed bytes makes it.
   const bool byteOrderMark = scan.byteOrderMark;
   scan = Utf8Scan{};
   scan.byteOrderMark = byteOrderMark;
-  const std::size_t formsFrom = byteOrderMark ? kUtf8Bom.size() : 0;
-  ScanUtf8Text(judged, 0, scan, [&](std::size_t pos, std::size_t) {
-    if (forms != nullptr && pos >= formsFrom) forms->Note(judged, pos);
-  });
+  ScanUtf8Text(judged, 0, scan, [](std::size_t, std::size_t) {});
   if (scan.invalid > 0 && (scan.byteOrderMark || scan.sequences > scan.invalid))
     return Utf8Verdict::Broken;
   // A sequence cut by the end of bytes short of size leaves the verdict open.
@@ -300,88 +280,196 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
                                                                            : Utf8Verdict::ByteForm;
 }
 
-const TableCharacterForms::Form& TableCharacterForms::Add(char32_t character, std::size_t freeSlot) {
-  static_assert(std::tuple_size_v<decltype(forms_)> == 512);
-  // One slot is always left free, so that every search ends at one.
-  Form& form = used_ + 1 < forms_.size() ? forms_[freeSlot] : uncached_;
-  const std::uint16_t bytes = platform::TableFormOf(character);
-  form.character = character;
-  form.length = bytes == 0 ? 0 : bytes > 0xFF ? 2 : 1;
-  std::memcpy(form.bytes, &bytes, sizeof bytes);
-  if (&form != &uncached_) ++used_;
-  return form;
-}
-
-void TableCharacterForms::Note(std::string_view text, std::size_t pos) {
-  std::size_t length = 0;
-  const char32_t character = DecodeValid(reinterpret_cast<const unsigned char*>(text.data()) + pos, length);
-  if (Find(character).length == 0 && !missing_) {
-    missing_ = true;
-    missingCharacter_ = character;
-    missingOffset_ = pos;
-  }
-}
-
-bool TableCharacterForms::AllFound(std::string_view text, std::string_view path,
-                                   std::string& reason) const {
-  if (!missing_) return true;
-  reason = UnmappableMessage(path, text, missingCharacter_, missingOffset_);
-  return false;
-}
-
 namespace {
 
-// Copies count ASCII bytes from in to out, which is in or before it: sixteen
-// bytes at a time where the bytes written past count cannot reach a byte not
-// yet read (out is a separate buffer with room for them, or 16 bytes or more
-// behind), else exactly.
-inline void CopyAsciiRun(const char* in, std::size_t count, char* out, bool separate) {
-  if (out == in || count == 0) return;
-  if (separate || in - out >= 16) {
-    for (std::size_t i = 0; i < count; i += 16) {
-      char chunk[16];
-      std::memcpy(chunk, in + i, sizeof chunk);
-      std::memcpy(out + i, chunk, sizeof chunk);
-    }
-    return;
-  }
-  std::memmove(out, in, count);
+constexpr std::size_t kOriginalSlack = 16;  // zero bytes after a block's copy, for reads ahead
+
+// Copies sixteen bytes from in to out and returns how many of them lead up to
+// the first byte of 0x80 or above (16 when there is none).
+inline std::size_t CopySixteen(const unsigned char* in, unsigned char* out) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  return high != 0 ? static_cast<std::size_t>(std::countr_zero(high)) : 16;
+#else
+  std::memcpy(out, in, 16);
+  std::size_t i = 0;
+  while (i < 16 && in[i] < 0x80) ++i;
+  return i;
+#endif
+}
+
+// The four bytes at p, the first in the lowest bits.
+inline std::uint32_t LoadLittleEndian32(const unsigned char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+  return x;
 }
 
 }  // namespace
 
-std::size_t TableCharacterForms::ConvertMoving(const char* in, std::size_t count, char* out,
-                                               bool separate, const char** starts,
-                                               std::size_t startCount) {
-  const std::string_view text(in, count);
-  const auto* p = reinterpret_cast<const unsigned char*>(in);
-  char* written = out;
-  std::size_t next = 0;  // the first of starts not moved yet
-  const char* const past = in + count + 1;
-  const char* nextStart = startCount > 0 ? starts[0] : past;
-  for (std::size_t pos = 0;;) {
-    // Characters of a word or a Japanese text follow one another.
-    const std::size_t high = pos < count && p[pos] >= 0x80 ? pos : NextHighByte(text, pos);
-    // The starts up to the next character beyond ASCII keep their distance to
-    // the bytes written, a start at that character included.
-    if (const char* const end = in + high; nextStart <= end) {
-      for (; next < startCount && starts[next] <= end; ++next)
-        starts[next] = written + (starts[next] - (in + pos));
-      nextStart = next < startCount ? starts[next] : past;
+std::size_t Utf8FirstBlock::Convert(unsigned char* block, std::size_t n, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(block), n);
+  const std::size_t high = NextHighByte(text, 0);
+  asciiBlock_ = high == n;
+  if (high == n || Utf8SequenceLength(text, high) == 0) return n;
+  converted_ = true;
+  block_ = block;
+  read_ = n;
+  fileSize_ = size;
+  original_.reset(new unsigned char[n + kOriginalSlack]);
+  std::memcpy(original_.get(), block, n);
+  std::memset(original_.get() + n, 0, kOriginalSlack);
+  firstHigh_ = high;
+  start_ = high == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : high;
+  ConvertFrom(start_, firstHigh_);
+  return convertedEnd_;
+}
+
+// Converts the copy of the block from r into the block from w, to its end or to
+// the first byte that begins no valid character there.
+void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
+  const unsigned char* const in = original_.get();
+  unsigned char* const out = block_;
+  const std::size_t n = read_;
+  for (;;) {
+    // Sixteen bytes copied at a time up to a byte beyond ASCII; then the
+    // characters from there, while one follows another. The copy stays in the
+    // block: w is never ahead of r.
+    while (n - r >= 16) {
+      const std::size_t ascii = CopySixteen(in + r, out + w);
+      r += ascii;
+      w += ascii;
+      if (ascii == 16) continue;
+      do {
+        // The character's bytes at once (three more are readable past any byte
+        // of the block), checked and looked up without a branch on its bytes
+        // beyond its length.
+        const std::uint32_t x = LoadLittleEndian32(in + r);
+        std::uint16_t form;
+        std::size_t length;
+        if ((x & 0xF0) >= 0xE0) {
+          const std::uint32_t cp = (x & 0x0F) << 12 | (x >> 2 & 0xFC0) | (x >> 16 & 0x3F);
+          form = platform::kTableForms[cp];
+          // E0..EF and two continuation bytes, no overlong form; a surrogate has no form.
+          if ((x & 0xC0C0F0) != 0x8080E0 || cp < 0x800) form = 0;
+          length = 3;
+        } else {
+          const std::uint32_t cp = (x & 0x1F) << 6 | (x >> 8 & 0x3F);
+          form = platform::kTableForms[cp];  // none below U+0080: C0 and C1 lead no character
+          if ((x & 0xC0E0) != 0x80C0) form = 0;
+          length = 2;
+        }
+        if (form == 0) [[unlikely]] {
+          const Position next = ConvertOne(r, w);
+          if (next.r == kNoCharacter) {
+            originalEnd_ = r;
+            convertedEnd_ = w;
+            return;
+          }
+          r = next.r;
+          w = next.w;
+          continue;
+        }
+        // Branches on the lengths, not arithmetic: predicted, they keep the next
+        // character from waiting for this one's form.
+        if (form > 0xFF) {
+          std::memcpy(out + w, &form, 2);
+          w += 2;
+        } else {
+          out[w] = static_cast<unsigned char>(form);
+          w += 1;
+        }
+        r += length;
+      } while (r < n && in[r] >= 0x80);
     }
-    CopyAsciiRun(in + pos, high - pos, written, separate);
-    written += high - pos;
-    pos = high;
-    if (pos == count) break;
-    std::size_t length = 0;
-    const Form& form = Find(DecodeValid(p + pos, length));
-    // Four bytes written where they reach no byte not yet read; else the form alone.
-    if (separate || written + 4 <= in + pos + length) std::memcpy(written, form.bytes, 4);
-    else std::memcpy(written, form.bytes, form.length);
-    written += form.length;
-    pos += length;
+    if (r == n) break;
+    if (in[r] < 0x80) {
+      out[w++] = in[r++];
+      continue;
+    }
+    const Position next = ConvertOne(r, w);
+    if (next.r == kNoCharacter) break;
+    r = next.r;
+    w = next.w;
   }
-  return static_cast<std::size_t>(written - out);
+  originalEnd_ = r;
+  convertedEnd_ = w;
+}
+
+// The character beyond ASCII at r, whatever its length: its byte form written
+// at w, or the character itself when it has none (the first such noted). The
+// positions past it, or r kNoCharacter when no valid character begins there.
+Utf8FirstBlock::Position Utf8FirstBlock::ConvertOne(std::size_t r, std::size_t w) {
+  const unsigned char* const in = original_.get();
+  const std::string_view text(reinterpret_cast<const char*>(in), read_);
+  const std::size_t length = Utf8SequenceLength(text, r);
+  if (length == 0) return {kNoCharacter, w};
+  std::size_t pos = r;
+  const char32_t character = platform::DecodeUtf8(text, pos);
+  const std::uint16_t form = platform::TableFormOf(character);
+  if (form == 0) {
+    if (unmappableAt_ == std::string_view::npos) {
+      unmappableAt_ = w;
+      unmappable_ = character;
+    }
+    std::memcpy(block_ + w, in + r, length);
+    w += length;
+  } else {
+    block_[w++] = static_cast<unsigned char>(form);
+    if (form > 0xFF) block_[w++] = static_cast<unsigned char>(form >> 8);
+  }
+  return {r + length, w};
+}
+
+// The bytes the converted block holds for the valid character of length bytes at r.
+std::size_t Utf8FirstBlock::ConvertedLength(std::size_t r, std::size_t length) const {
+  if (length == 1) return 1;
+  const std::string_view text(reinterpret_cast<const char*>(original_.get()), read_);
+  const std::uint16_t form = platform::TableFormOf(platform::DecodeUtf8(text, r));
+  return form == 0 ? length : form > 0xFF ? 2 : 1;
+}
+
+Utf8FirstBlock::Verdict Utf8FirstBlock::Judge(std::size_t taken, bool cellsDone) const {
+  // The reader stops at its last cell or at the end of what it is handed: that
+  // end is the file's only when the whole file was converted.
+  if (!cellsDone && !(taken == convertedEnd_ && originalEnd_ == fileSize_)) return Verdict::Unsettled;
+  if (FileBytesTaken(taken) <= firstHigh_) return Verdict::Ascii;
+  return taken > unmappableAt_ ? Verdict::Unmappable : Verdict::Utf8;
+}
+
+std::size_t Utf8FirstBlock::FileBytesTaken(std::size_t taken) const {
+  if (taken >= convertedEnd_) return originalEnd_;
+  if (taken <= firstHigh_ && start_ == firstHigh_) return taken;
+  // Character by character from the nearer end of the conversion.
+  const unsigned char* const in = original_.get();
+  const std::string_view text(reinterpret_cast<const char*>(in), read_);
+  std::size_t r = start_;
+  std::size_t w = firstHigh_;
+  if (taken - firstHigh_ <= convertedEnd_ - taken) {
+    while (w < taken) {
+      const std::size_t length = Utf8SequenceLength(text, r);
+      w += ConvertedLength(r, length);
+      r += length;
+    }
+    return r;
+  }
+  r = originalEnd_;
+  w = convertedEnd_;
+  while (w > taken) {
+    std::size_t begin = r - 1;
+    while ((in[begin] & 0xC0) == 0x80) --begin;
+    w -= ConvertedLength(begin, r - begin);
+    r = begin;
+  }
+  return r;
+}
+
+std::string Utf8FirstBlock::UnmappableMessage(std::string_view path) const {
+  const std::string_view converted(reinterpret_cast<const char*>(block_), convertedEnd_);
+  return drilva::UnmappableMessage(path, converted, unmappable_, unmappableAt_);
 }
 
 bool ConvertUtf8Table(std::string_view raw, std::string_view path, std::string& converted,

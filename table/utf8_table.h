@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,56 +58,66 @@ enum class Utf8Verdict { ByteForm, Utf8, Broken };
 // followed by a continuation byte already settles it (a byte-form table has
 // many more of the first), no sequence is counted and scan keeps only
 // byteOrderMark and ascii; otherwise scan is the scanner's result.
-// With forms, every character of a table judged UTF-8 by a full count (a
-// byte-order mark excepted) has been asked of forms.
-class TableCharacterForms;
-Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan,
-                           TableCharacterForms* forms = nullptr);
+Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& scan);
 
-// The byte forms of the characters of one table, each asked of the platform
-// once (the same form as platform::Utf8ToTableBytes gives).
-class TableCharacterForms {
+// The first block of a table file, converted where it stands from UTF-8 to the
+// byte form when it looks like UTF-8: its first byte of 0x80 or above begins a
+// valid character. The reader then takes the table's cells from the converted
+// bytes (no byte the reader treats specially is part of a UTF-8 character or of
+// a byte form, so they are the cells of the byte form), and only the bytes it
+// took are judged: the conversion stops at the first byte that begins no valid
+// character (or a character cut by the end of the block), and keeps a character
+// with no byte form as it is, noting the first. A byte-order mark is dropped.
+class Utf8FirstBlock {
  public:
-  // Asks for the byte form of the valid UTF-8 character at text[pos]; the first
-  // character noted that has none is kept.
-  void Note(std::string_view text, std::size_t pos);
-  // False when a character noted has no byte form, with reason set to the
-  // message that names the first one and its line in text, the file path.
-  bool AllFound(std::string_view text, std::string_view path, std::string& reason) const;
-  // Writes the byte form of count bytes of valid UTF-8 at in, every character of
-  // which has one, to out and returns its length (never more than count). out
-  // is in or behind it, or (separate) a buffer of its own with 15 bytes to
-  // spare past the form; in is readable 15 bytes past count. Each of starts,
-  // ascending pointers into in..in + count, is moved to where its byte went.
-  std::size_t ConvertMoving(const char* in, std::size_t count, char* out, bool separate,
-                            const char** starts, std::size_t startCount);
+  // Converts the first n bytes of a file of size bytes, read into block, when
+  // they look like UTF-8; returns the bytes the block holds for the reader.
+  std::size_t Convert(unsigned char* block, std::size_t n, std::size_t size);
+  bool Converted() const { return converted_; }
+  // Convert found no byte of 0x80 or above.
+  bool AsciiBlock() const { return asciiBlock_; }
+
+  // What the bytes the reader took of the converted block, taken of them, make
+  // of the table; cellsDone when the reader stopped at its last cell.
+  enum class Verdict {
+    Ascii,       // every byte taken is before the first byte beyond ASCII: as it is
+    Utf8,        // valid UTF-8, every character with a byte form: converted
+    Unmappable,  // valid UTF-8 with a character that has no byte form
+    Unsettled,   // the reader needed bytes not converted: judge the bytes as they are
+  };
+  Verdict Judge(std::size_t taken, bool cellsDone) const;
+  // The bytes of the file that the reader took, for taken bytes of the converted
+  // block (Judge not Unsettled).
+  std::size_t FileBytesTaken(std::size_t taken) const;
+  // The refusal for Unmappable, naming the character and its line in path.
+  std::string UnmappableMessage(std::string_view path) const;
+  // The block's bytes as they were read.
+  std::string_view Original() const {
+    return {reinterpret_cast<const char*>(original_.get()), read_};
+  }
 
  private:
-  struct Form {
-    char32_t character = 0;  // 0: an empty slot
-    unsigned char length = 0;  // bytes of the form, 0 when there is none
-    char bytes[4] = {};
+  struct Position {
+    std::size_t r;  // in the block as read
+    std::size_t w;  // in the converted block
   };
-  // The form of a character, asked of the platform the first time.
-  const Form& Find(char32_t character) {
-    std::size_t slot = Slot(character);
-    while (forms_[slot].character != character) {
-      if (forms_[slot].character == 0) return Add(character, slot);
-      slot = (slot + 1) % forms_.size();
-    }
-    return forms_[slot];
-  }
-  static std::size_t Slot(char32_t character) {
-    return (static_cast<std::uint32_t>(character) * 2654435761u) >> 23;  // 9 bits: 512 slots
-  }
-  const Form& Add(char32_t character, std::size_t freeSlot);
+  static constexpr std::size_t kNoCharacter = static_cast<std::size_t>(-1);
+  void ConvertFrom(std::size_t r, std::size_t w);
+  [[gnu::noinline]] Position ConvertOne(std::size_t r, std::size_t w);
+  std::size_t ConvertedLength(std::size_t r, std::size_t length) const;
 
-  std::array<Form, 512> forms_{};  // open addressing by character
-  std::size_t used_ = 0;
-  bool missing_ = false;             // some character noted has no form
-  char32_t missingCharacter_ = 0;    // the first of them
-  std::size_t missingOffset_ = 0;    // and its offset in the text noted
-  Form uncached_;                  // the form of a character found when the slots are full
+  bool converted_ = false;
+  bool asciiBlock_ = false;
+  unsigned char* block_ = nullptr;           // the converted block
+  std::unique_ptr<unsigned char[]> original_;  // the block as read, with 16 bytes of 0 after it
+  std::size_t read_ = 0;           // bytes read into the block
+  std::size_t fileSize_ = 0;
+  std::size_t firstHigh_ = 0;      // the first byte of 0x80 or above: all before it stays
+  std::size_t start_ = 0;          // where the conversion began (past a byte-order mark)
+  std::size_t originalEnd_ = 0;    // bytes of the block converted
+  std::size_t convertedEnd_ = 0;   // bytes of the byte form they gave
+  std::size_t unmappableAt_ = std::string_view::npos;  // offset in the converted block
+  char32_t unmappable_ = 0;        // the first character with no byte form
 };
 
 // The table byte form of a whole UTF-8 table file (a leading byte-order mark

@@ -165,6 +165,28 @@ TEST_F(TableTest, NothingAfterThe2040thCellIsTakenOrJudged) {
   }
 }
 
+// A UTF-8 table that goes on past its 2040th cell: the bytes taken are counted
+// in the file whatever follows (a little or much more text, characters of two,
+// three and four bytes), a character without byte form past the last cell is
+// never judged, and the buffer is for the bytes taken.
+TEST_F(TableTest, TheBytesTakenOfAUtf8TableAreThoseOfTheFile) {
+  std::string table = "présent,意味,\r\n";
+  for (int i = 2; i < kMaxCells; i += 2) table += i % 3 == 0 ? "フé,x," : "ab,ñ,\r\n";
+  const std::string row = "フé,ñ😀,\r\n";
+  for (const int rows : {0, 1, 3000}) {
+    SCOPED_TRACE(testing::Message() << rows << " rows after the last cell");
+    std::string contents = table;
+    for (int i = 0; i < rows; ++i) contents += row;
+    FreeConjugationTable();
+    ASSERT_TRUE(LoadBytes(contents)) << LoadFailureReason();
+    ASSERT_EQ(g_table.cellCount, kMaxCells);
+    EXPECT_EQ(TableFileBytesTaken(), table.rfind(',') + 1);  // to the 2040th separator
+    EXPECT_EQ(TableBufferSize(), TableFileBytesTaken() + 65);
+    EXPECT_EQ(std::string(g_table.cells[1]), Bytes({0x88, 0xD3, 0x96, 0xA1}));
+    ExpectSentinelRow();
+  }
+}
+
 // The separator of the 2040th cell ends the reading wherever it falls: here in
 // a run of empty cells that ends the bytes read sixteen at a time at each offset
 // in turn, followed by bytes that would refuse a UTF-8 table if they were judged.
@@ -393,6 +415,9 @@ TEST_F(TableTest, Utf8TableIsConvertedToTheByteForm) {
       {"BOM dropped", "\xEF\xBB\xBF" "a,é,\n", {"a", Bytes({0xE9})}},
       {"BOM before ASCII", "\xEF\xBB\xBF" "a,b,\n", {"a", "b"}},
       {"comments still work", "é/* ü */,// ñ\nа,", {Bytes({0xE9}), Bytes({0x84, 0x70})}},
+      // ’ is 92 and € 80 in Windows-1252; ｱ is B1 in code page 932.
+      {"one byte for three", "l’été,5€,ｱ,\n",
+       {Bytes({'l', 0x92, 0xE9, 't', 0xE9}), Bytes({'5', 0x80}), Bytes({0xB1})}},
   };
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,6 +489,7 @@ TEST_F(TableTest, Utf8CharacterWithoutByteFormRefusesTheTable) {
       {"emoji on line 3", "a,b,\nc,d,\né,😀,\n", "に使えない文字「😀」(U+1F600) があります"},
       {"CR LF lines", "a,\r\nb,\r\nc,한,\r\n", "に使えない文字「한」(U+D55C) があります"},
       {"control character", "a,\nb,\né\xC2\x9F,\n", "に使えない文字 (U+009F) があります"},
+      {"in a comment", "a,b,\n// é\n/* 😀 */c,\n", "に使えない文字「😀」(U+1F600) があります"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,6 +522,7 @@ TEST_F(TableTest, BrokenUtf8IsRefusedAtItsFirstBadByte) {
       {"a lead byte without its continuation", "é,ê,à,\xE3\x81,\n", 1, 9, "E3"},
       {"a bad byte in a later block", "é,ê,\n" + far + "\x80,\n", 2, 7 + far.size(), "80"},
       {"Windows-1252 after a byte-order mark", "\xEF\xBB\xBF" "caf\xE9,\n", 1, 6, "E9"},
+      {"a bad byte after a character without byte form", "é,😀,\xE9,é,é,\n", 1, 8, "E9"},
       {"Windows-1252 alone", "caf\xE9,\xEAtre,na\xEF" "f,\n", 0, 0, ""},
       {"more bad bytes than good sequences", "é,\xE9,\xE8,\n", 0, 0, ""},
   };
