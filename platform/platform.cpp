@@ -202,6 +202,11 @@ void DrawContext::FillWhite(const Rect& rect) {
   g_backend->FillWhite(window_, rect);
 }
 
+bool DrawContext::ScrollUp(const Rect& area, int dy) {
+  if (!Valid() || !g_backend->WindowExists(window_) || dy < 0) return false;
+  return g_backend->ScrollUp(window_, area, dy);
+}
+
 // ---------------------------------------------------------------------------
 // Dialogs.
 

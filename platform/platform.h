@@ -188,6 +188,10 @@ class DrawContext {
   // Draws 1 or 2 bytes with their top-left corner at (x, y) on a white background box.
   void TextOut(int x, int y, std::string_view bytes);
   void FillWhite(const Rect& rect);
+  // Moves what the area shows up by dy pixels: what leaves its top is lost and
+  // its bottom dy pixels turn white. False, with nothing changed, when the
+  // backend cannot move it as it stands; the caller then draws the area afresh.
+  bool ScrollUp(const Rect& area, int dy);
 
  private:
   WindowId window_ = kNoWindow;
@@ -428,6 +432,8 @@ class Backend {
   virtual TextMetrics Metrics(WindowId id, const FontSpec* font) const = 0;  // null: default font
   virtual void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) = 0;
   virtual void FillWhite(WindowId id, const Rect& rect) = 0;
+  // DrawContext::ScrollUp; a backend that cannot move what it shows keeps the default.
+  virtual bool ScrollUp(WindowId /*id*/, const Rect& /*area*/, int /*dy*/) { return false; }
 
   virtual bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) = 0;
   virtual std::string ControlText(WindowId id, int controlId) const = 0;

@@ -10,6 +10,8 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/appearance.h"
@@ -40,7 +42,6 @@ CanvasWindow::CanvasWindow(WindowId id, PostFunction post, Qt::WindowFlags flags
                    [this] {
                      blinkTimer_.stop();
                      caret_.lit = true;
-                     update(caret_.box);
                      UpdateBlinking();
                    });
 }
@@ -86,11 +87,65 @@ QPainter& CanvasWindow::Drawing() {
 }
 
 void CanvasWindow::EndDrawing() {
-  if (!painter_.isActive()) return;
-  painter_.end();
-  update(drawn_);
+  if (!painter_.isActive() && drawn_.isEmpty() && !caretChanged_) return;
+  caretChanged_ = false;
+  if (painter_.isActive()) painter_.end();
+  // One rectangle for the cell just drawn and the caret that moved past it: the
+  // window then sends the server one image, not a piece for each band.
+  QRect dirty = drawn_;
+  const QRect caret = ShownCaret();
+  if (caret != caretShown_) {
+    const QRect both = caretShown_ | caret;
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); };
+    if (area(dirty | both) <= 2 * (area(dirty) + area(caretShown_) + area(caret))) {
+      dirty |= both;
+    } else {
+      // The caret went far from what was drawn (a new line): each part on its own.
+      update(caretShown_);
+      update(caret);
+    }
+    caretShown_ = caret;
+  }
+  if (!dirty.isEmpty()) update(dirty);
   drawn_ = QRect();
+  if (imeMoved_) {
+    imeMoved_ = false;
+    if (testAttribute(Qt::WA_InputMethodEnabled) && hasFocus())
+      QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  }
+  UpdateBlinking();
   EnsureImage();  // a size change that came while drawing
+}
+
+bool CanvasWindow::ScrollUp(const QRect& area, int dy) {
+  EnsureImage();
+  const qreal ratio = image_.devicePixelRatio();
+  // The move is made in device pixels: a fraction of one would blur what moves.
+  const auto device = [ratio](int logical, int& out) {
+    const qreal scaled = logical * ratio;
+    out = qRound(scaled);
+    return qAbs(scaled - out) < 1e-6;
+  };
+  int left = 0, top = 0, right = 0, bottom = 0, shift = 0;
+  if (dy < 0 || !device(area.left(), left) || !device(area.top(), top) ||
+      !device(area.left() + area.width(), right) || !device(area.top() + area.height(), bottom) ||
+      !device(dy, shift))
+    return false;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_.width());
+  bottom = std::min(bottom, image_.height());
+  if (right <= left || bottom <= top || shift == 0) return true;
+  // The rows are moved in the image's memory: the painter must not hold it meanwhile.
+  if (painter_.isActive()) painter_.end();
+  const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(QRgb);
+  for (int y = top; y + shift < bottom; ++y)
+    std::memmove(image_.scanLine(y) + left * sizeof(QRgb),
+                 image_.constScanLine(y + shift) + left * sizeof(QRgb), bytes);
+  for (int y = std::max(top, bottom - shift); y < bottom; ++y)
+    std::memset(image_.scanLine(y) + left * sizeof(QRgb), 0xFF, bytes);  // white in RGB32
+  drawn_ |= area;
+  return true;
 }
 
 void CanvasWindow::FillWhite(const QRect& rect) {
@@ -120,30 +175,43 @@ void CanvasWindow::DrawStaticText(const QRect& box, const QStaticText& text, con
   drawn_ |= box;
 }
 
+// The program's caret calls change the caret's state only: EndDrawing shows the
+// result and settles the blinking, once for all the calls a key makes (hide,
+// move, show). A call that stopped or restarted the blink gives it a fresh phase.
 void CanvasWindow::CreateCaret(int width, int height) {
-  update(caret_.box);
   caret_.created = true;
   caret_.visible = false;  // a new caret stays hidden until it is shown
   caret_.box.setSize(QSize(std::max(width, 1), std::max(height, 1)));
-  UpdateBlinking();
+  blinkRestart_ = true;
+  caretChanged_ = true;
 }
 
 void CanvasWindow::SetCaretPos(int x, int y) {
-  update(caret_.box);
   caret_.box.moveTo(x, y);
   caret_.lit = true;
-  update(caret_.box);
-  if (blinkTimer_.isActive()) blinkTimer_.start();  // a fresh full phase at the new place
-  if (testAttribute(Qt::WA_InputMethodEnabled) && hasFocus())
-    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  caretChanged_ = true;
+  blinkRestart_ = true;  // a fresh full phase at the new place
+  imeMoved_ = true;
 }
 
 void CanvasWindow::ShowCaret(bool visible) {
   if (!caret_.created) return;
   caret_.visible = visible;
   caret_.lit = true;
-  update(caret_.box);
-  UpdateBlinking();
+  caretChanged_ = true;
+  if (!visible) blinkRestart_ = true;
+}
+
+QRect CanvasWindow::ShownCaret() const {
+  return caret_.created && caret_.visible && caret_.lit ? caret_.box : QRect();
+}
+
+void CanvasWindow::UpdateCaret() {
+  const QRect caret = ShownCaret();
+  if (caret == caretShown_) return;
+  update(caretShown_);
+  update(caret);
+  caretShown_ = caret;
 }
 
 void CanvasWindow::UpdateBlinking() {
@@ -152,19 +220,18 @@ void CanvasWindow::UpdateBlinking() {
   const int halfPeriod = BlinkMilliseconds();
   const bool blink =
       caret_.created && caret_.visible && isVisible() && isActiveWindow() && halfPeriod > 0;
-  if (blink && !blinkTimer_.isActive()) blinkTimer_.start(halfPeriod);
+  const bool restart = std::exchange(blinkRestart_, false);
+  if (blink && (restart || !blinkTimer_.isActive())) blinkTimer_.start(halfPeriod);
   if (!blink) {
     blinkTimer_.stop();
-    if (!caret_.lit) {
-      caret_.lit = true;
-      update(caret_.box);
-    }
+    caret_.lit = true;
   }
+  UpdateCaret();
 }
 
 void CanvasWindow::Blink() {
   caret_.lit = !caret_.lit;
-  update(caret_.box);
+  UpdateCaret();
 }
 
 bool CanvasWindow::event(QEvent* event) {

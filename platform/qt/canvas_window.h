@@ -47,11 +47,18 @@ class CanvasWindow : public QWidget {
                 int indent = 0);
   // The same for a text laid out once: its top-left corner indent pixels into the box.
   void DrawStaticText(const QRect& box, const QStaticText& text, const QFont& font, int indent);
+  // Moves the pixels of area (logical pixels) up by dy: what leaves its top is
+  // lost, its bottom dy rows turn white. False, with nothing changed, when the
+  // move is not a whole number of device pixels.
+  bool ScrollUp(const QRect& area, int dy);
   // Ends the drawing into the backing image that FillWhite and DrawText keep
   // open between them (one painter for a whole repaint), and asks Qt to show
-  // what changed. The backend calls it before it lets Qt handle events.
+  // what changed, the caret's old and new place with it, as one rectangle. The
+  // backend calls it before it lets Qt handle events.
   void EndDrawing();
 
+  // The program's caret calls: they change the caret at once, and what the
+  // window shows of it at the next EndDrawing.
   void CreateCaret(int width, int height);
   void SetCaretPos(int x, int y);
   void ShowCaret(bool visible);
@@ -74,6 +81,10 @@ class CanvasWindow : public QWidget {
   void EnsureImage();
   void PostPaint();
   void UpdateBlinking();
+  // The caret's box as the window shows it now (empty while hidden or dark).
+  QRect ShownCaret() const;
+  // Asks Qt to show the caret's change at once (for Qt's own events: a blink, activation).
+  void UpdateCaret();
   // The painter on the backing image, opened at the first drawing after an EndDrawing.
   QPainter& Drawing();
   void Blink();
@@ -82,8 +93,12 @@ class CanvasWindow : public QWidget {
   PostFunction post_;
   QImage image_;
   QPainter painter_;  // on image_ while the program draws; ended before Qt paints
-  QRect drawn_;       // what the open painter changed, shown at EndDrawing
+  QRect drawn_;       // what the program changed since the last EndDrawing
   Caret caret_;
+  QRect caretShown_;            // the caret's box as last asked of Qt (empty: none)
+  bool caretChanged_ = false;   // the program changed the caret since the last EndDrawing
+  bool blinkRestart_ = false;   // ... in a way that starts its blink afresh
+  bool imeMoved_ = false;       // ... and moved it: the input method is told where it is
   QTimer blinkTimer_;
   QString preedit_;  // the input method's text being composed, shown at the caret
   VisibleBell bell_{this};

@@ -87,6 +87,7 @@ QtBackend::QtBackend() {
 QtBackend::~QtBackend() {
   // Owned dialogs are Qt children of their owners: take them out before deleting.
   for (auto& [id, widget] : windows_) widget->setParent(nullptr, widget->windowFlags());
+  canvases_.clear();
   windows_.clear();
 }
 
@@ -96,8 +97,7 @@ void QtBackend::Post(const Message& message) {
 }
 
 void QtBackend::EndDrawing() {
-  for (auto& [id, widget] : windows_)
-    if (auto* canvas = dynamic_cast<CanvasWindow*>(widget.get())) canvas->EndDrawing();
+  for (auto& [id, canvas] : canvases_) canvas->EndDrawing();
 }
 
 void QtBackend::Pump() {
@@ -115,8 +115,8 @@ void QtBackend::WaitForEvents() {
 }
 
 CanvasWindow* QtBackend::Canvas(WindowId id) const {
-  auto it = windows_.find(id);
-  return it == windows_.end() ? nullptr : dynamic_cast<CanvasWindow*>(it->second.get());
+  auto it = canvases_.find(id);
+  return it == canvases_.end() ? nullptr : it->second;
 }
 
 DialogWindow* QtBackend::DialogOf(WindowId id) const {
@@ -141,6 +141,7 @@ bool QtBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
   // Before the window is mapped its frame is unknown: the outer size is the client size.
   window->setFixedSize(std::max(spec.width, 1), std::max(spec.height, 1));
   window->move(spec.left, spec.top);
+  canvases_[id] = window.get();
   windows_[id] = std::move(window);
   StartPendingBell();  // its thread opens the sound while the window comes up
   return true;
@@ -151,6 +152,7 @@ void QtBackend::DestroyWindow(WindowId id) {
   if (it == windows_.end()) return;
   std::unique_ptr<QWidget> widget = std::move(it->second);
   windows_.erase(it);
+  canvases_.erase(id);
   // Without a window manager nobody gives the keyboard back when a box closes:
   // the window that opened it takes it again.
   QWidget* owner = widget->isActiveWindow() ? widget->parentWidget() : nullptr;
@@ -346,6 +348,11 @@ void QtBackend::TextOut(WindowId id, const FontSpec* font, int x, int y, std::st
 void QtBackend::FillWhite(WindowId id, const Rect& rect) {
   if (CanvasWindow* canvas = Canvas(id))
     canvas->FillWhite(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+bool QtBackend::ScrollUp(WindowId id, const Rect& area, int dy) {
+  CanvasWindow* canvas = Canvas(id);
+  return canvas && canvas->ScrollUp(QRect(area.left, area.top, area.Width(), area.Height()), dy);
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,7 @@ class QtBackend : public Backend {
   TextMetrics Metrics(WindowId id, const FontSpec* font) const override;
   void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) override;
   void FillWhite(WindowId id, const Rect& rect) override;
+  bool ScrollUp(WindowId id, const Rect& area, int dy) override;
 
   bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) override;
   std::string ControlText(WindowId id, int controlId) const override;
@@ -132,6 +133,7 @@ class QtBackend : public Backend {
   void FlashVisibleBell();
 
   std::map<WindowId, std::unique_ptr<QWidget>> windows_;  // the native windows by id
+  std::map<WindowId, CanvasWindow*> canvases_;  // the plain ones among them, for the drawing calls
   std::uint64_t posted_ = 0;  // messages posted from Qt events (the wait watches it)
   BellMode bellMode_ = BellMode::Sound;
   std::unique_ptr<QObject> bellContext_;  // receives the visible bells of failed sounds
