@@ -139,11 +139,13 @@ void CTerminalWnd::GrowToFit(int left, int top, int frameWidth, int frameHeight)
 
 void CTerminalWnd::ClearGrid() {
   for (auto& row : m_screen) row.fill(0);
+  MarkAllRows(true);  // what the rows show no longer follows from the grid
 }
 
 void CTerminalWnd::FillWhite(const platform::Rect& rect) {
   platform::DrawContext context(*this);
   context.FillWhite(rect);
+  MarkRows(rect.top, rect.bottom);
 }
 
 void CTerminalWnd::ClearClientArea() {
@@ -157,6 +159,9 @@ void CTerminalWnd::ClearClientArea() {
 void CTerminalWnd::ClearScreen() {
   ClearClientArea();
   ClearGrid();
+  // A white window and an empty grid: what Repaint would draw.
+  MarkAllRows(false);
+  m_strayInk = false;
 }
 
 void CTerminalWnd::NewLine() {
@@ -166,7 +171,7 @@ void CTerminalWnd::NewLine() {
     // Rows 2 to 14 move up onto 1 to 13; row 0 stays out of the scrolling region.
     std::memmove(&m_screen[1], &m_screen[2], (kGridRows - 2) * sizeof(m_screen[0]));
     m_screen[kGridRows - 1].fill(0);
-    Repaint();
+    if (!ScrollRows()) Repaint();
     m_row = kScreenRows - 1;
     m_y = static_cast<std::int16_t>((kScreenRows - 1) * m_cellHeight + kTopMargin);
   }
@@ -178,6 +183,7 @@ void CTerminalWnd::DrawByte(std::uint8_t byte, platform::DrawContext& context) {
   if (m_col < 0 || m_col >= kScreenColumns || m_row < 0 || m_row >= kScreenRows) return;
   char bytes[1] = {static_cast<char>(byte)};
   context.TextOut(m_x, m_y, std::string_view(bytes, 1));
+  MarkText(m_y);
   m_screen[m_row][m_col] = byte;
   ++m_col;
   m_x = static_cast<std::int16_t>(m_x + m_cellWidth);
@@ -186,6 +192,7 @@ void CTerminalWnd::DrawByte(std::uint8_t byte, platform::DrawContext& context) {
 void CTerminalWnd::DrawPair(std::uint8_t lead, std::uint8_t trail, platform::DrawContext& context) {
   char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
   context.TextOut(m_x, m_y, std::string_view(bytes, 2));
+  MarkText(m_y);
   if (m_col >= 0 && m_col < kScreenColumns && m_row >= 0 && m_row < kScreenRows) {
     m_screen[m_row][m_col] = lead;
     // A pair starting in column 39 keeps its lead byte only; a repaint shows that byte alone.
@@ -247,8 +254,64 @@ void CTerminalWnd::Repaint() {
   m_y = savedY;
   m_col = savedCol;
   m_row = savedRow;
+  MarkAllRows(false);
+  m_strayInk = false;
   if (caretWasShown) ShowTerminalCaret();
 }
+
+bool CTerminalWnd::ScrollRows() {
+  if (!IsAlive() || m_strayInk) return false;
+  bool caretWasShown = m_caretShown;
+  if (caretWasShown) HideTerminalCaret();
+  const int top = kTopMargin + m_cellHeight;                   // row 1
+  const int bottom = kTopMargin + kScreenRows * m_cellHeight;  // below row 13
+  bool moved = false;
+  {
+    platform::DrawContext context(*this);
+    moved = context.ScrollUp(platform::Rect{0, top, m_winWidth, bottom}, m_cellHeight);
+  }
+  if (moved) {
+    // The marks move with the pixels; the new last row is white, as an empty row is drawn.
+    std::copy(m_rowDrawn.begin() + 2, m_rowDrawn.end(), m_rowDrawn.begin() + 1);
+    m_rowDrawn[kScreenRows - 1] = m_screen[kScreenRows - 1][0] != 0;
+    // Rows drawn into since their last repaint may show other than the grid: drawn afresh.
+    for (int r = 0; r < kScreenRows; ++r)
+      if (m_rowDrawn[r]) RedrawRow(r);
+  }
+  if (caretWasShown) ShowTerminalCaret();
+  return moved;
+}
+
+void CTerminalWnd::RedrawRow(int r) {
+  std::int16_t savedX = m_x, savedY = m_y, savedCol = m_col, savedRow = m_row;
+  m_col = 0;
+  m_x = kLeftMargin;
+  m_row = static_cast<std::int16_t>(r);
+  m_y = static_cast<std::int16_t>(kTopMargin + r * m_cellHeight);
+  FillWhite(platform::Rect{0, m_y, m_winWidth, m_y + m_cellHeight});
+  RepaintRow(r);
+  m_rowDrawn[r] = false;
+  m_x = savedX;
+  m_y = savedY;
+  m_col = savedCol;
+  m_row = savedRow;
+}
+
+void CTerminalWnd::MarkRows(int top, int bottom) {
+  if (m_cellHeight <= 0) return;
+  for (int r = 0; r < kScreenRows; ++r) {
+    const int rowTop = kTopMargin + r * m_cellHeight;
+    if (top < rowTop + m_cellHeight && rowTop < bottom) m_rowDrawn[r] = true;
+  }
+}
+
+void CTerminalWnd::MarkText(int y) {
+  MarkRows(y, y + m_cellHeight);
+  if (y < kTopMargin || y + m_cellHeight > kTopMargin + kScreenRows * m_cellHeight)
+    m_strayInk = true;
+}
+
+void CTerminalWnd::MarkAllRows(bool drawn) { m_rowDrawn.fill(drawn); }
 
 void CTerminalWnd::RepaintRow(int r) {
   const auto& cells = m_screen[r];

@@ -63,6 +63,17 @@ class CTerminalWnd : public platform::Window {
   bool m_caretShown = false;      // shown through ShowTerminalCaret and not hidden since
 
  private:
+  // What the screen shows beside the grid, so that a scroll can move the pixels
+  // of the rows that show their grid row as Repaint draws it, and draw only the others.
+  std::array<bool, kScreenRows> m_rowDrawn{};  // drawn into since Repaint last drew it
+  bool m_strayInk = false;  // text drawn outside the rows: the next scroll repaints all
+
+  void MarkRows(int top, int bottom);  // rows met by the pixel rows [top, bottom)
+  void MarkText(int y);                // a glyph drawn with its top at y
+  void MarkAllRows(bool drawn);
+  // Scrolls rows 1 to 13 by moving their pixels; false when the backend cannot.
+  bool ScrollRows();
+  void RedrawRow(int row);  // whitens the row's band and redraws it from the grid
   void MeasureCells();  // the cell size from the fonts' metrics
   void GrowToFit(int left, int top, int frameWidth, int frameHeight);
   // Redraws one row from the grid: all of it as pairs when it begins with a

@@ -207,6 +207,7 @@ void KeepSurface(Surface& surface) {
   surface.farTiles.clear();
   surface.fills = 0;
   surface.textOuts = 0;
+  surface.scrolls = 0;
   kept.push_back(std::move(surface));
 }
 
@@ -639,6 +640,27 @@ void HeadlessBackend::FillWhite(WindowId id, const Rect& rect) {
   if (!s) return;
   Uncover(s->surface, rect);
   ++s->surface.fills;
+}
+
+bool HeadlessBackend::ScrollUp(WindowId id, const Rect& area, int dy) {
+  WindowState* s = StateOf(id);
+  if (!s || s->isDialog) return false;
+  Surface& surface = s->surface;
+  std::vector<DrawnText> moved;
+  for (const DrawnText& t : surface.items)
+    if (t.x >= area.left && t.x < area.right && t.y >= area.top + dy &&
+        t.y + t.height <= area.bottom)
+      moved.push_back(t);
+  Uncover(surface, area);
+  for (DrawnText& t : moved) {
+    DrawnText& placed = Place(surface, Rect{t.x, t.y - dy, t.x + t.width, t.y - dy + t.height});
+    placed.bytes = std::move(t.bytes);
+    placed.charset = t.charset;
+    placed.defaultFont = t.defaultFont;
+    placed.utf8 = std::move(t.utf8);
+  }
+  ++surface.scrolls;
+  return true;
 }
 
 std::vector<DrawnText> HeadlessBackend::ItemsAt(WindowId id, int y) const {

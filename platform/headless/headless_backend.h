@@ -45,6 +45,7 @@ struct Surface {
   std::list<DrawnText> items;  // what is visible now, in drawing order
   int fills = 0;               // white fills so far
   int textOuts = 0;            // text outputs so far
+  int scrolls = 0;             // areas moved up so far
 
   // The backend's index, so that drawing a glyph looks only at what lies near
   // it: the visible items whose box meets each tile of 16 x 16 pixels. Tiles
@@ -216,6 +217,9 @@ class HeadlessBackend : public Backend {
   TextMetrics Metrics(WindowId id, const FontSpec* font) const override;
   void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) override;
   void FillWhite(WindowId id, const Rect& rect) override;
+  // Items whose top-left corner is in the area move up with it when they lie
+  // wholly in its rows before and after the move; anything else in the area goes.
+  bool ScrollUp(WindowId id, const Rect& area, int dy) override;
   bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) override;
   std::string ControlText(WindowId id, int controlId) const override;
   void SetControlText(WindowId id, int controlId, std::string_view utf8) override;

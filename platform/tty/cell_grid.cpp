@@ -1,5 +1,6 @@
 #include "platform/tty/cell_grid.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "platform/encoding.h"
@@ -127,6 +128,23 @@ void CellGrid::Clear(CellSpan rows, CellSpan columns) {
   for (int r = std::max(rows.first, 0); r < rows.end && r < rows_; ++r)
     for (int c = std::max(columns.first, 0); c < columns.end && c < columns_; ++c)
       Put(r, c, CellKind::Blank, {});
+}
+
+void CellGrid::ScrollUp(CellSpan rows, CellSpan columns, int count) {
+  const int first = std::max(rows.first, 0), end = std::min(rows.end, rows_);
+  const int left = std::max(columns.first, 0), right = std::min(columns.end, columns_);
+  if (count <= 0 || first >= end || left >= right) return;
+  for (int r = first; r + count < end; ++r) {
+    for (int c = left; c < right; ++c) {
+      Cell cell = CellAt(r + count, c);
+      // Half of a two-column character whose other half stays outside the columns.
+      if ((cell.kind == CellKind::WideTail && c == left) ||
+          (cell.kind == CellKind::WideLead && c == right - 1))
+        cell = Cell{};
+      Put(r, c, cell.kind, std::move(cell.glyph));
+    }
+  }
+  Clear({std::max(first, end - count), end}, {left, right});
 }
 
 void CellGrid::ClearAll() {

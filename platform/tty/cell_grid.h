@@ -69,6 +69,10 @@ class CellGrid {
   // Blanks the cells of rows [rows.first, rows.end) and columns [columns.first, columns.end).
   void Clear(CellSpan rows, CellSpan columns);
   void ClearAll();
+  // Moves the cells of rows [rows.first, rows.end) and columns [columns.first,
+  // columns.end) up by count rows; the last count rows of them turn blank. A
+  // two-column character cut by the columns' edges is blanked.
+  void ScrollUp(CellSpan rows, CellSpan columns, int count);
 
   // The row as the terminal shows it: one column per cell, blanks as spaces.
   std::string RowText(int row) const;

@@ -421,6 +421,14 @@ void TtyBackend::FillWhite(WindowId id, const Rect& rect) {
                 CoveredCells(rect.left, rect.right, kCellPixelsX));
 }
 
+bool TtyBackend::ScrollUp(WindowId id, const Rect& area, int dy) {
+  NativeWindow* w = Find(id);
+  if (!w || w->isDialog || dy % kCellPixelsY != 0) return false;
+  w->grid.ScrollUp(CoveredCells(area.top, area.bottom, kCellPixelsY),
+                   CoveredCells(area.left, area.right, kCellPixelsX), dy / kCellPixelsY);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Dialogs.
 

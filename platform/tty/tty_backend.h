@@ -63,6 +63,8 @@ class TtyBackend : public Backend {
   TextMetrics Metrics(WindowId id, const FontSpec* font) const override;
   void TextOut(WindowId id, const FontSpec* font, int x, int y, std::string_view bytes) override;
   void FillWhite(WindowId id, const Rect& rect) override;
+  // Moves whole cells: dy must be a whole number of cell heights.
+  bool ScrollUp(WindowId id, const Rect& area, int dy) override;
 
   bool CreateDialog(WindowId id, const DialogTemplate& dialogTemplate, WindowId owner) override;
   std::string ControlText(WindowId id, int controlId) const override;

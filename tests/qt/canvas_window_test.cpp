@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "terminal/console_output.h"
 #include "terminal/terminal_wnd.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/support/test_support.h"
@@ -223,6 +226,75 @@ TEST_F(CanvasWindowTest, WhatIsDrawnIsShownWhenTheProgramWaits) {
   EXPECT_EQ(counter.paints, 1);
   widget->removeEventFilter(&counter);
   EXPECT_FALSE(InkBounds(Image(), QRect(30, 30, 90, 20)).isEmpty());
+}
+
+// A typed letter is shown with the caret's move past it in one repaint of one
+// rectangle: the cell, the caret's old place inside it and its new place.
+TEST_F(CanvasWindowTest, AnEchoAndTheCaretsMoveAreOneRectangle) {
+  drilva::CTerminalWnd terminal;
+  drilva::g_terminal = &terminal;
+  const platform::Rect& r = drilva::kTerminalCreateRect;
+  terminal.CreateTerminal("echo", r.left, r.top, r.right, r.bottom);
+  QWidget* widget = backend().NativeWidget(terminal.Id());
+  terminal.PlaceCaret();
+  terminal.ShowTerminalCaret();
+  for (int i = 0; i < 5; ++i) backend().Pump();  // the first exposure is over
+  struct PaintRecorder : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+      return false;
+    }
+  } recorder;
+  widget->installEventFilter(&recorder);
+  const QRect cell(terminal.m_x, terminal.m_y, terminal.m_cellWidth, terminal.m_cellHeight);
+  const QRect before = backend().CaretOf(terminal.Id()).box;
+  drilva::EchoChar('a');
+  const platform::qt::Caret after = backend().CaretOf(terminal.Id());
+  backend().Pump();
+  widget->removeEventFilter(&recorder);
+  drilva::g_terminal = nullptr;
+  ASSERT_EQ(recorder.regions.size(), 1u);
+  const QRegion& region = recorder.regions[0];
+  EXPECT_EQ(region.rectCount(), 1);
+  EXPECT_TRUE(region.contains(cell));
+  EXPECT_TRUE(region.contains(before));
+  EXPECT_TRUE(region.contains(after.box));
+  EXPECT_EQ(after.box.topLeft(), QPoint(cell.right() + 1, cell.top() + 2));
+  EXPECT_TRUE(after.visible && after.lit);
+}
+
+// The terminal's scroll moves the pixels of the rows that show what a repaint
+// draws and redraws the others: the image is the full repaint's, pixel for pixel.
+TEST_F(CanvasWindowTest, ATerminalScrollGivesTheFullRepaintsPixels) {
+  const std::string note = Bytes({0x89, 0xDF, 0x8B, 0x8E});  // 過去
+  struct ScrollCase {
+    const char* name;
+    bool repaintFirst;  // the rows then show what a repaint draws, and are moved
+  } cases[] = {{"rows as first drawn", false}, {"rows as a repaint drew them", true}};
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    drilva::CTerminalWnd terminal;
+    drilva::g_terminal = &terminal;
+    const platform::Rect& r = drilva::kTerminalCreateRect;
+    terminal.CreateTerminal("scroll", r.left, r.top, r.right, r.bottom);
+    drilva::PrintHeadline(("avoir" + note).c_str(), false);
+    for (int row = 1; row < 13; ++row)
+      drilva::PrintLine(("ligne " + std::to_string(row) + " abc" + note + " def").c_str());
+    drilva::TerminalWrite("je          ", 0);
+    drilva::EchoChar(0x84);  // a Cyrillic letter typed after a 12-column label
+    drilva::EchoChar(0x70);
+    if (c.repaintFirst) terminal.Repaint();
+    const QImage unscrolled = backend().BackingImage(terminal.Id());
+    terminal.NewLine();
+    drilva::PrintLine("ligne 14");
+    const QImage scrolled = backend().BackingImage(terminal.Id());
+    terminal.Repaint();
+    const QImage repainted = backend().BackingImage(terminal.Id());
+    drilva::g_terminal = nullptr;
+    EXPECT_NE(scrolled, unscrolled);
+    EXPECT_EQ(scrolled, repainted);
+  }
 }
 
 // The caret blinks in the active window at the desktop's flash rate; in an

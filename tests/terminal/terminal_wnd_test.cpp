@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/platform.h"
 #include "terminal/console_output.h"
@@ -206,6 +209,103 @@ TEST_F(TerminalWndTest, NewLineOnRowThirteenScrollsBelowRowZero) {
   EXPECT_EQ(terminal().m_y, 12 + 13 * 18);
   // Nothing is left below the last row.
   EXPECT_TRUE(backend().ItemsAt(TerminalId(), 12 + 14 * 18).empty());
+}
+
+// A scroll moves the pixels of the rows that show their grid row as a repaint
+// draws it, and draws the others afresh: the surface afterwards is the one a
+// full repaint gives, item for item, however the rows were first drawn.
+TEST_F(TerminalWndTest, ScrollShowsWhatAFullRepaintShows) {
+  using Item = std::tuple<int, int, int, int, std::string, Charset, bool>;
+  const auto items = [&] {
+    std::vector<Item> all;
+    for (const auto& t : State().surface.items)
+      all.emplace_back(t.y, t.x, t.width, t.height, t.bytes, t.charset, t.defaultFont);
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const auto lines = [](int from, int to) {
+    for (int r = from; r < to; ++r) drilva::PrintLine(("line " + std::to_string(r)).c_str());
+  };
+  const std::string note = Bytes({0x89, 0xDF, 0x8B, 0x8E});  // 過去
+  struct ScrollCase {
+    const char* name;
+    std::function<void()> output;  // ends past row 13, having scrolled
+    bool moved;                     // the scroll moved pixels rather than repainting all
+  } cases[] = {
+      {"lines in the default font", [&] { lines(0, 16); }, true},
+      {"repainted rows move as they are",
+       [&] {
+         lines(0, 13);
+         drilva::PrintLine(("abc" + note + " def").c_str());
+         terminal().Repaint();
+         lines(14, 17);
+       },
+       true},
+      {"a Cyrillic letter echoed at column 12 becomes a pair",
+       [&] {
+         lines(0, 13);
+         drilva::TerminalWrite("je          ", 0);
+         drilva::EchoChar(0x84);
+         drilva::EchoChar(0x70);
+         terminal().NewLine();
+       },
+       true},
+      {"a pair past the last column of a repainted row",
+       [&] {
+         lines(0, 5);
+         for (int i = 0; i < 39; ++i) drilva::PutChar('x');
+         drilva::PrintWide(Bytes({0x82, 0xA0, 0x82, 0xA2}).c_str());
+         terminal().Repaint();
+         lines(6, 15);
+       },
+       true},
+      {"a verb line with its note in row 0",
+       [&] {
+         drilva::PrintHeadline(("avoir" + note).c_str(), false);
+         lines(1, 15);
+       },
+       true},
+      {"a typed line partly erased",
+       [&] {
+         lines(0, 13);
+         for (char c : std::string("abcd")) drilva::EchoChar(c);
+         drilva::EraseLastTwoCells();
+         terminal().NewLine();
+       },
+       true},
+      {"text drawn below the rows",
+       [&] {
+         lines(0, 13);
+         terminal().m_y = static_cast<std::int16_t>(12 + 14 * 18);
+         drilva::PutChar('s');
+         terminal().m_y = static_cast<std::int16_t>(12 + 13 * 18);
+         terminal().NewLine();
+       },
+       false},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTerminal();
+    c.output();
+    ASSERT_EQ(terminal().m_row, 13);
+    EXPECT_EQ(State().surface.scrolls > 0, c.moved);
+    const std::vector<Item> scrolled = items();
+    terminal().Repaint();
+    EXPECT_EQ(scrolled, items());
+  }
+}
+
+// Once the rows show what a repaint draws, a scroll draws only the row that was written.
+TEST_F(TerminalWndTest, ScrollDrawsOnlyTheRowsWrittenSinceTheLastRepaint) {
+  for (int r = 0; r < 13; ++r) drilva::PrintLine(("row " + std::to_string(r)).c_str());
+  terminal().Repaint();
+  drilva::TerminalWrite("typed", 0);
+  const int before = State().surface.textOuts;
+  terminal().NewLine();
+  EXPECT_EQ(State().surface.textOuts - before, 5);  // "typed", redrawn in row 12
+  EXPECT_EQ(Row(12), "typed");
+  EXPECT_EQ(Row(11), "row 12");
+  EXPECT_EQ(Row(13), "");
 }
 
 // --- Repaint ---------------------------------------------------------------

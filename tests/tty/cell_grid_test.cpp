@@ -105,4 +105,39 @@ TEST(CellGrid, ResizeKeepsContentAndDropsHalfCharacters) {
   EXPECT_EQ(grid.RowText(0), "a  ");
 }
 
+// A scroll moves whole cells up within its rows and columns and blanks the rows it
+// uncovers; a two-column character that the columns' edges cut loses both halves.
+TEST(CellGrid, ScrollUpMovesCellsWithinTheArea) {
+  const auto fill = [](CellGrid& grid) {
+    for (int c = 0; c < 3; ++c) grid.Draw(0, c, std::string(1, "top"[c]), Charset::Ansi);
+    grid.Draw(1, 0, "a", Charset::Ansi);
+    grid.Draw(2, 0, "b", Charset::Ansi);
+    grid.Draw(2, 1, "\x89\xDF", Charset::Default);  // 過 in columns 1 and 2
+    grid.Draw(3, 0, "\x89\xDF", Charset::Default);  // 過 in columns 0 and 1
+    grid.Draw(3, 3, "z", Charset::Ansi);
+  };
+  struct ScrollCase {
+    const char* name;
+    CellSpan rows, columns;
+    int count;
+    const char* after[4];
+  } cases[] = {
+      {"rows 1 to 3 by one", {1, 4}, {0, 4}, 1, {"top ", "b\xE9\x81\x8E ", "\xE9\x81\x8E z", "    "}},
+      {"by two", {1, 4}, {0, 4}, 2, {"top ", "\xE9\x81\x8E z", "    ", "    "}},
+      {"by more than the rows", {1, 4}, {0, 4}, 5, {"top ", "    ", "    ", "    "}},
+      {"columns 0 and 1 cut both characters", {1, 4}, {0, 2}, 1,
+       {"top ", "b   ", "\xE9\x81\x8E  ", "   z"}},
+      {"columns 1 to 3: a half at the left edge goes", {1, 4}, {1, 4}, 1,
+       {"top ", "a\xE9\x81\x8E ", "b  z", "    "}},
+      {"rows outside the grid are ignored", {2, 9}, {-3, 9}, 1, {"top ", "a   ", "\xE9\x81\x8E z", "    "}},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellGrid grid(4, 4);
+    fill(grid);
+    grid.ScrollUp(c.rows, c.columns, c.count);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(grid.RowText(r), c.after[r]) << "row " << r;
+  }
+}
+
 }  // namespace
