@@ -7,7 +7,11 @@
 # input is then in build-fuzz/findings/<target>/. New inputs found while fuzzing
 # go to build-fuzz/corpus/<target>/, never into the source tree.
 # For each target it prints "<target>: N runs a second": the rate of the timed
-# fuzzing, after libFuzzer's replay of the corpus it starts from.
+# fuzzing, after libFuzzer's replay of the corpus it starts from. That rate
+# moves with libFuzzer's random choices; a target with a fixed corpus in
+# fuzz/replay/<target>/ also gets the steadier figure: the CPU time of a replay
+# of that corpus, each input FUZZ_REPLAY_RUNS times (default 3), which fails the
+# script like the stored corpus when an input fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -15,6 +19,7 @@ source scripts/ensure-packages.sh
 ensure_packages "${DRILVA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 seconds=${FUZZ_SECONDS:-30}
+replay_runs=${FUZZ_REPLAY_RUNS:-3}
 build=${DRILVA_FUZZ_BUILD_DIR:-$here/build-fuzz}
 jobs=${DRILVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -66,6 +71,24 @@ for target in "${targets[@]}"; do
     continue
   fi
   echo "${#inputs[@]} inputs pass"
+
+  replay="$here/fuzz/replay/$target"
+  if [ -d "$replay" ]; then
+    mapfile -t fixed < <(find "$replay" -type f | sort)
+    echo "== $target: the fixed replay corpus, ${#fixed[@]} inputs $replay_runs times each"
+    # CPU time of the replay alone (user and system, of the target's process).
+    TIMEFORMAT='%U %S'
+    if ! { time "$binary" "${options[@]}" -runs="$replay_runs" "${fixed[@]}" \
+        >"$findings/replay.log" 2>&1; } 2>"$findings/replay.time"; then
+      tail -n 40 "$findings/replay.log"
+      echo "$target: an input of the replay corpus fails (log: $findings/replay.log)" >&2
+      failed+=("$target")
+      continue
+    fi
+    read -r user system <"$findings/replay.time"
+    awk -v u="$user" -v s="$system" -v n="$(( ${#fixed[@]} * replay_runs ))" -v t="$target" \
+      'BEGIN { printf "%s: replay of the fixed corpus, %d runs in %.2f s of CPU (%d runs a second of CPU)\n", t, n, u + s, n / (u + s) }'
+  fi
 
   [ "$seconds" -gt 0 ] || continue
   echo "== $target: fuzzing for $seconds s"

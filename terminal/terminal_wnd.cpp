@@ -299,10 +299,14 @@ void CTerminalWnd::RedrawRow(int r) {
 
 void CTerminalWnd::MarkRows(int top, int bottom) {
   if (m_cellHeight <= 0) return;
-  for (int r = 0; r < kScreenRows; ++r) {
-    const int rowTop = kTopMargin + r * m_cellHeight;
-    if (top < rowTop + m_cellHeight && rowTop < bottom) m_rowDrawn[r] = true;
-  }
+  // Rows [first, end) meet the pixel rows; a floor division for the pixels above row 0.
+  const auto rowAt = [this](int y) {
+    const int offset = y - kTopMargin;
+    return offset >= 0 ? offset / m_cellHeight : -((-offset + m_cellHeight - 1) / m_cellHeight);
+  };
+  const int first = std::max(rowAt(top), 0);
+  const int end = std::min(rowAt(bottom - 1) + 1, kScreenRows);
+  for (int r = first; r < end; ++r) m_rowDrawn[r] = true;
 }
 
 void CTerminalWnd::MarkText(int y) {

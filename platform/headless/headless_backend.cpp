@@ -646,18 +646,22 @@ bool HeadlessBackend::ScrollUp(WindowId id, const Rect& area, int dy) {
   WindowState* s = StateOf(id);
   if (!s || s->isDialog) return false;
   Surface& surface = s->surface;
-  std::vector<DrawnText> moved;
-  for (const DrawnText& t : surface.items)
-    if (t.x >= area.left && t.x < area.right && t.y >= area.top + dy &&
-        t.y + t.height <= area.bottom)
-      moved.push_back(t);
-  Uncover(surface, area);
-  for (DrawnText& t : moved) {
-    DrawnText& placed = Place(surface, Rect{t.x, t.y - dy, t.x + t.width, t.y - dy + t.height});
-    placed.bytes = std::move(t.bytes);
-    placed.charset = t.charset;
-    placed.defaultFont = t.defaultFont;
-    placed.utf8 = std::move(t.utf8);
+  if (IsEmpty(area)) return true;
+  // The items move in place, keeping their drawing order; the index is then made
+  // anew, which costs less than taking each moved item out of its tiles and back.
+  for (auto it = surface.items.begin(); it != surface.items.end();) {
+    const auto item = it++;
+    if (!Overlaps(BoxOf(*item), area)) continue;
+    const bool moves = item->x >= area.left && item->x < area.right &&
+                       item->y >= area.top + dy && item->y + item->height <= area.bottom;
+    if (moves) item->y -= dy;
+    else surface.spare.splice(surface.spare.end(), surface.items, item);
+  }
+  for (Surface::Tile& tile : surface.grid) tile.clear();
+  for (auto& [key, tile] : surface.farTiles) tile.clear();
+  for (auto item = surface.items.begin(); item != surface.items.end(); ++item) {
+    const Rect box = BoxOf(*item);
+    if (!IsEmpty(box)) ForEachTile(box, [&](int tx, int ty) { TileAt(surface, tx, ty).push_back(item); });
   }
   ++surface.scrolls;
   return true;
