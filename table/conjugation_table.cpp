@@ -767,7 +767,9 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
     if (!ReadTableKeepingBlock(file, file.Size())) return noMemory();
     const Utf8FirstBlock& utf8 = file.Utf8Block();
     if (!utf8.Converted()) return judgeAsRead(file);
-    switch (utf8.Judge(g_bytesTaken, g_table.cellCount >= kMaxCells)) {
+    // The last cell closed by its separator, not by the end of what was converted.
+    const bool cellsDone = g_table.cellCount >= kMaxCells && !g_closedAtEnd;
+    switch (utf8.Judge(g_bytesTaken, cellsDone)) {
       case Utf8FirstBlock::Verdict::Ascii:
         g_fileBytesTaken = g_bytesTaken;
         return true;

@@ -400,6 +400,19 @@ TEST_F(TableTest, NonUtf8BytesAreReadUnchanged) {
   EXPECT_EQ(LoadFailureReason(), "");
 }
 
+// A file that is UTF-8 up to a bad byte inside its 2040th cell is judged on
+// every byte taken: one good sequence and one bad byte, so read as it is.
+TEST_F(TableTest, ABadByteInTheLastCellIsJudged) {
+  std::string contents = "é,";
+  for (int i = 2; i < kMaxCells; ++i) contents += i % 8 == 0 ? "x,\n" : "x,";
+  contents += "x" + Bytes({0xEA}) + "tre,z,\n";
+  ASSERT_TRUE(LoadBytes(contents)) << LoadFailureReason();
+  ASSERT_EQ(g_table.cellCount, kMaxCells);
+  EXPECT_EQ(std::string(g_table.cells[0]), "é");
+  EXPECT_EQ(std::string(g_table.cells[kMaxCells - 1]), "x" + Bytes({0xEA}) + "tre");
+  EXPECT_EQ(TableBufferSize(), contents.size() + 65);
+}
+
 // Expected bytes: é is 0xE9 in Windows-1252; フ is 83 74, а 84 70 and 意味
 // 88 D3 96 A1 in code page 932 (iconv's CP1252 and CP932 tables).
 TEST_F(TableTest, Utf8TableIsConvertedToTheByteForm) {
