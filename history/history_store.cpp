@@ -191,12 +191,6 @@ std::string Stamp(std::time_t t) {
 
 HistoryStore::~HistoryStore() { Close(); }
 
-std::string HistoryStore::DefaultPath() {
-  std::string directory = platform::ProgressDirectory();
-  if (directory.empty()) return {};
-  return directory + "/" + kDatabaseName;
-}
-
 void HistoryStore::Close() {
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -556,6 +550,29 @@ bool HistoryStore::VerbOutcomes(const std::string& tableHash, std::vector<VerbOu
   return true;
 }
 
+namespace {
+
+std::string DigestHex(sha256_ctx& ctx) {
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest;
+  sha256_digest(&ctx, digest.size(), digest.data());
+  std::string hex;
+  static const char kHex[] = "0123456789abcdef";
+  for (std::uint8_t b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string HashBytes(std::string_view bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  return DigestHex(ctx);
+}
+
 std::string HashTableFile(const std::string& path, std::size_t taken) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.Valid()) return {};
@@ -586,15 +603,7 @@ std::string HashTableFile(const std::string& path, std::size_t taken) {
                  : read.bytes;
     sha256_update(&ctx, rest, buffer.data());
   }
-  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest;
-  sha256_digest(&ctx, digest.size(), digest.data());
-  std::string hex;
-  static const char kHex[] = "0123456789abcdef";
-  for (std::uint8_t b : digest) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 0xF];
-  }
-  return hex;
+  return DigestHex(ctx);
 }
 
 std::string HashFile(const std::string& path) {

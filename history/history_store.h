@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -145,5 +146,11 @@ constexpr std::size_t kTableHashLineTail = 4096;
 std::string HashTableFile(const std::string& path, std::size_t taken);
 // SHA-256 (hex) of all the file's bytes; empty when it cannot be read.
 std::string HashFile(const std::string& path);
+// SHA-256 (hex) of these bytes.
+std::string HashBytes(std::string_view bytes);
+// The bytes HashTableFile(path, taken) hashes, so that they can be hashed
+// later: false, with nothing read, when the file cannot be read or more than
+// `limit` bytes of it are taken.
+bool ReadTableBytes(const std::string& path, std::size_t taken, std::size_t limit, std::string& bytes);
 
 }  // namespace history

@@ -13,7 +13,12 @@ TableIdentity IdentifyTable(const std::string& path, std::size_t taken) {
   table.name = platform::FileNamePart(path);
   char resolved[PATH_MAX];
   table.path = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-  table.hash = HashTableFile(path, taken);
+  // The hash, and the library that makes it, wait for the first write of the
+  // record; the bytes are read now, as the reader took them.
+  if (ReadTableBytes(path, taken, kDeferredHashLimit, table.bytes))
+    table.hashPending = true;
+  else
+    table.hash = HashTableFile(path, taken);
   return table;
 }
 
@@ -51,6 +56,15 @@ const char* AcceptedName(drilva::AcceptedHow how) {
 HistoryRecorder::HistoryRecorder(std::string databasePath, TableIdentity table, Problem problem)
     : databasePath_(std::move(databasePath)), table_(std::move(table)), problem_(std::move(problem)) {}
 
+const TableIdentity& HistoryRecorder::Table() {
+  if (table_.hashPending) {
+    table_.hash = HashBytes(table_.bytes);
+    table_.bytes = std::string();
+    table_.hashPending = false;
+  }
+  return table_;
+}
+
 HistoryStore* HistoryRecorder::Store(bool report) {
   if (store_.IsOpen()) return &store_;
   if (!store_.Open(databasePath_, OpenMode::ReadWrite)) {
@@ -65,7 +79,6 @@ void HistoryRecorder::LessonBegins(std::int16_t startNumber, drilva::LessonOrder
   lesson_ = LessonRow{};
   lesson_.tableName = table_.name;
   lesson_.tablePath = table_.path;
-  lesson_.tableHash = table_.hash;
   lesson_.startNumber = startNumber;
   lesson_.order = OrderName(order);
   lesson_.startedAt = platform::CurrentTime();
@@ -103,6 +116,7 @@ void HistoryRecorder::LessonEnds(drilva::LessonEnding ending, int points, int pe
   if (!active_) return;
   active_ = false;
   lesson_.endedAt = platform::CurrentTime();
+  lesson_.tableHash = Table().hash;
   lesson_.ending = EndingName(ending);
   if (ending == drilva::LessonEnding::Completed) {
     lesson_.points = points;

@@ -18,7 +18,14 @@ struct TableIdentity {
   std::string name;  // the file name, as the progress file keys it
   std::string path;  // absolute
   std::string hash;  // HashTableFile: the bytes the reader took, to the end of their line
+  // Until the hash is needed, the bytes it is made from (read with the table,
+  // so that a later change to the file does not change the identity).
+  std::string bytes;
+  bool hashPending = false;  // hash is still to be made from bytes
 };
+// The most bytes kept for a hash made later; a table whose identity covers more
+// is hashed at once.
+constexpr std::size_t kDeferredHashLimit = 1 << 20;
 // The table at this path, of which the reader took the first `taken` bytes.
 TableIdentity IdentifyTable(const std::string& path, std::size_t taken);
 
@@ -39,7 +46,8 @@ class HistoryRecorder : public drilva::LessonRecorder {
   void VerbRepeated(int row) override;
   void LessonEnds(drilva::LessonEnding ending, int points, int percent) override;
 
-  const TableIdentity& Table() const { return table_; }
+  // The table's identity, its hash made now if it was left for later.
+  const TableIdentity& Table();
   const std::string& DatabasePath() const { return databasePath_; }
   // The store this recorder writes to, opened on first use (null when it cannot
   // be; `report` passes the reason to the problem callback).

@@ -45,10 +45,11 @@ case "$err" in
     ;;
 esac
 
-# The conjugator and the terminal backend are modules that the program opens
-# from beside its own file when they are used: their libraries are not linked,
-# and a copy of the program without its modules says which file it misses.
-if readelf -d "$DRILVA" | grep -E 'NEEDED.*(verbiste|xml2|ncurses|tinfo)' >"$WORK/needed"; then
+# The conjugator, the terminal backend and the learning record's store are
+# modules that the program opens from beside its own file when they are used:
+# their libraries are not linked, and a copy of the program without its
+# modules says which file it misses.
+if readelf -d "$DRILVA" | grep -E 'NEEDED.*(verbiste|xml2|ncurses|tinfo|sqlite|nettle)' >"$WORK/needed"; then
   fail "the program links a module's library: $(cat "$WORK/needed")"
 fi
 mkdir "$WORK/alone" && cp "$DRILVA" "$WORK/alone/drilva"
@@ -59,6 +60,9 @@ case "$err" in
   *"cannot make tables"* | *"$WORK/alone/"*"/drilva/conjugator.so: cannot open"*) ;;
   *) fail "--make-table without its module: $err" ;;
 esac
+alone --history table.txt
+[ "$status" -eq 1 ] || fail "--history without its module: status $status"
+case "$err" in *"$WORK/alone/"*"/drilva/history.so: cannot open"*) ;; *) fail "--history without its module: $err" ;; esac
 alone --tty table.txt
 [ "$status" -eq 1 ] || fail "--tty without its module: status $status"
 case "$err" in

@@ -357,10 +357,23 @@ TEST(HistoryStore, HashTableFileEndsWithTheLineOfTheBytesTaken) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(history::HashTableFile(temp.Write("table.txt", c.file), c.taken),
-              history::HashFile(temp.Write("hashed.txt", c.hashed)));
+    const std::string table = temp.Write("table.txt", c.file);
+    EXPECT_EQ(history::HashTableFile(table, c.taken), history::HashFile(temp.Write("hashed.txt", c.hashed)));
+    // The same bytes read now to be hashed later, and their hash.
+    std::string bytes = "left over";
+    EXPECT_TRUE(history::ReadTableBytes(table, c.taken, c.hashed.size(), bytes));
+    EXPECT_EQ(bytes, c.hashed);
+    EXPECT_EQ(history::HashBytes(bytes), history::HashTableFile(table, c.taken));
   }
   EXPECT_EQ(history::HashTableFile(temp.File("missing.txt"), 10), "");
+  std::string bytes;
+  EXPECT_FALSE(history::ReadTableBytes(temp.File("missing.txt"), 10, 100, bytes));
+  // More taken than the limit: nothing read (the file is hashed at once instead).
+  const std::string table = temp.Write("table.txt", "a,b,\nc,d,\n");
+  EXPECT_FALSE(history::ReadTableBytes(table, 6, 5, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(history::ReadTableBytes(table, 100, 10, bytes));  // the file holds only 10
+  EXPECT_EQ(bytes, "a,b,\nc,d,\n");
 }
 
 }  // namespace

@@ -154,6 +154,20 @@ TEST_F(RecordProgramTest, ATableIsKnownByTheBytesTheReaderTakes) {
   }
 }
 
+// The hash is made when the record is first written, from the bytes read with
+// the table: a file changed in between does not change the table's identity.
+TEST_F(RecordProgramTest, ATableChangedAfterItWasReadKeepsItsIdentity) {
+  const std::string path = temp().Write("fkatuyou.txt", kFrench);
+  const std::string expected = history::HashFile(path);
+  ASSERT_TRUE(drilva::LoadConjugationTable(path.c_str())) << drilva::LoadFailureReason();
+  {
+    drilva::LearningRecord record(path);
+    temp().Write("fkatuyou.txt", std::string(kFrench) + "aimer,c,aime,aimes,aime,aimons,aimez,aiment,\r\n");
+    EXPECT_EQ(record.Recorder().Table().hash, expected);
+  }
+  drilva::FreeConjugationTable();
+}
+
 TEST_F(RecordProgramTest, EscAClosedWindowAndQEndLessonsAsRecorded) {
   const std::string table = temp().Write("fkatuyou.txt", kFrench);
   backend().DialogEnter();
