@@ -14,9 +14,14 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/encoding.h"
 #include "platform/file_io.h"
 #include "res/resources.h"
+#include "table/byte_masks.h"
 #include "table/utf8_table.h"
 
 namespace drilva {
@@ -70,8 +75,257 @@ constexpr std::array<bool, 256> kTextSpecial = [] {
 
 // Sixteen bytes of text, compared all at once through the compiler's vector
 // extensions (plain byte code where the target has no vector unit).
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = std::uint64_t __attribute__((vector_size(16)));  // the same sixteen bytes as two words
+using bytemask::Bytes16;
+using bytemask::Words2;
+
+// Bytes from memory as a vector.
+template <class Vector>
+Vector Load(const unsigned char* bytes) {
+  Vector v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+// The bytes of v that ordinary text past the first line drops: line ends,
+// quotes and TABs ('\t' and '\r' differ only in the bit of 4).
+auto DroppedBytes(Bytes16 v) { return ((v | 4) == '\r') | (v == '\n') | (v == '"'); }
+
+// The separators among the bytes of v.
+auto SeparatorBytes(Bytes16 v) {
+  static_assert(kSeparators[0] == 1, "one separator byte: the vector code compares with it alone");
+  return v == kSeparators[1];
+}
+
+// The bytes of v stored with a 0 in place of each separator.
+void StoreWithTerminators(char* to, Bytes16 v) {
+  const Bytes16 stored = v & ~(Bytes16)SeparatorBytes(v);
+  std::memcpy(to, &stored, sizeof stored);
+}
+
+// The state of the scan of cells, held in locals while it runs: the stores
+// into textBuffer could otherwise be taken to change it.
+struct CellScan {
+  char* write;            // where the next byte is stored
+  const char* cellStart;  // start of the cell being read
+  std::size_t count;      // cells closed
+  const char** cells;     // g_table.cells
+};
+
+// Sixteen bytes, at least 32 short of the end and 16 cells short of the last:
+// the bytes before the first line end, '/', quote or TAB stored at once with a
+// 0 for each separator, and a cell closed at each; a line end, quote or TAB
+// then dropped (and the LF of a CR LF with it). Returns where it stopped: at a
+// '/', or past what it took.
+const unsigned char* TakeChunk(CellScan& scan, const unsigned char* p) {
+  const Bytes16 v = Load<Bytes16>(p);
+  const auto others = DroppedBytes(v) | (v == '/');
+  StoreWithTerminators(scan.write, v);  // what is past the bytes taken is overwritten later
+  // The halves as words, taken from the vector registers themselves.
+  const Words2 other = (Words2)others;
+  Words2 words = (Words2)SeparatorBytes(v) & 0x0101010101010101ull;
+  std::size_t taken = 16;
+  if (other[0] != 0) {
+    taken = static_cast<std::size_t>(std::countr_zero(other[0])) >> 3;
+    words[0] &= (std::uint64_t{1} << (8 * taken)) - 1;
+    words[1] = 0;
+  } else if (other[1] != 0) {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(other[1])) >> 3;
+    words[1] &= (std::uint64_t{1} << (8 * k)) - 1;
+    taken = 8 + k;
+  }
+  for (int w = 0; w < 2; ++w) {
+    for (std::uint64_t hits = words[w]; hits != 0; hits &= hits - 1) {
+      scan.cells[scan.count++] = scan.cellStart;
+      scan.cellStart = scan.write + w * 8 + (std::countr_zero(hits) >> 3) + 1;
+    }
+  }
+  scan.write += taken;
+  p += taken;
+  if (taken == 16 || *p == '/') return p;
+  ++p;
+  if (*p == '\n') ++p;
+  return p;
+}
+
+// The special bytes of 64 bytes of text, bit i for byte i.
+struct BlockMasks {
+  std::uint64_t separators;
+  std::uint64_t dropped;  // line ends, quotes, TABs
+  std::uint32_t slashes;  // not 0 when some byte is a '/'
+};
+
+// The vector code of the block scan below for every target: sixteen bytes at a
+// time, the bits gathered as bytemask does.
+struct BaselineBlocks {
+  // Stores 64 bytes at write with a 0 for each separator, and marks their special bytes.
+  static BlockMasks Store(const unsigned char* p, char* write) {
+    BlockMasks masks{0, 0, 0};
+    bytemask::Hits16 slashes{};
+    for (int i = 0; i < 4; ++i) {
+      const Bytes16 v = Load<Bytes16>(p + 16 * i);
+      StoreWithTerminators(write + 16 * i, v);
+      masks.separators |= std::uint64_t{bytemask::Mask16(SeparatorBytes(v))} << (16 * i);
+      masks.dropped |= std::uint64_t{bytemask::Mask16(DroppedBytes(v))} << (16 * i);
+      slashes |= v == '/';
+    }
+    masks.slashes = bytemask::Mask16(slashes);
+    return masks;
+  }
+  // Stores 64 bytes at to with a 0 for each separator.
+  static void StoreFrom(char* to, const unsigned char* from) {
+    for (int i = 0; i < 4; ++i) StoreWithTerminators(to + 16 * i, Load<Bytes16>(from + 16 * i));
+  }
+  static int CountBits(std::uint64_t x) { return bytemask::CountBits(x); }
+  // The trailing zeros of x, 64 when x is 0, without a branch on that.
+  static std::uint64_t TrailingZeros(std::uint64_t x) {
+    return static_cast<std::uint64_t>(__builtin_ctzll(x | (std::uint64_t{1} << 63))) + (x == 0);
+  }
+  // The trailing zeros of x when x is not 0; any value below 64 when it is.
+  static std::uint64_t LowestBit(std::uint64_t x) {
+    return static_cast<std::uint64_t>(__builtin_ctzll(x | (std::uint64_t{1} << 63)));
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DRILVA_WIDE_BLOCKS 1
+// The same for a processor with AVX2, BMI1 and POPCNT: 32 bytes at a time, and
+// the count and trailing-zero instructions. Chosen at run time (UseWideBlocks).
+struct WideBlocks {
+  [[gnu::target("avx2,bmi,popcnt")]] static std::uint64_t Mask32(__m256i hits) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static __m256i Load32(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static __m256i Separators(__m256i v) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(kSeparators[1])));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static __m256i Dropped(__m256i v) {
+    const __m256i tabOrCr = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(4)), _mm256_set1_epi8('\r'));
+    const __m256i lf = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+    const __m256i quote = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'));
+    return _mm256_or_si256(tabOrCr, _mm256_or_si256(lf, quote));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static void StoreWithTerminators(char* to, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_andnot_si256(Separators(v), v));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static BlockMasks Store(const unsigned char* p, char* write) {
+    const __m256i v0 = Load32(p), v1 = Load32(p + 32);
+    StoreWithTerminators(write, v0);
+    StoreWithTerminators(write + 32, v1);
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i slashes = _mm256_or_si256(_mm256_cmpeq_epi8(v0, slash), _mm256_cmpeq_epi8(v1, slash));
+    return BlockMasks{Mask32(Separators(v0)) | Mask32(Separators(v1)) << 32,
+                      Mask32(Dropped(v0)) | Mask32(Dropped(v1)) << 32,
+                      static_cast<std::uint32_t>(Mask32(slashes))};
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static void StoreFrom(char* to, const unsigned char* from) {
+    StoreWithTerminators(to, Load32(from));
+    StoreWithTerminators(to + 32, Load32(from + 32));
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static int CountBits(std::uint64_t x) { return __builtin_popcountll(x); }
+  [[gnu::target("avx2,bmi,popcnt")]] static std::uint64_t TrailingZeros(std::uint64_t x) {
+    return _tzcnt_u64(x);  // 64 when x is 0
+  }
+  [[gnu::target("avx2,bmi,popcnt")]] static std::uint64_t LowestBit(std::uint64_t x) { return _tzcnt_u64(x); }
+};
+#endif
+
+// Ends the block scan: the entries from the cell being read on hold nothing,
+// as before it (the unconditional stores reach 8 past the last cell).
+const unsigned char* LeaveBlocks(CellScan& scan, const unsigned char* p) {
+  std::fill_n(scan.cells + scan.count, 9, nullptr);
+  return p;
+}
+
+// Past the first line, 64 bytes at a time while at least 128 are left and 64
+// cells short of the last: each block is stored whole (a 0 for each separator),
+// then once more from the byte after its first run of line ends, quotes and TABs
+// to where that run began, so the run is dropped with no branch on where it
+// lies; and a pointer stored for each separator, eight of them whether there are
+// so many or not. A block with a '/' or with two such runs goes sixteen bytes at
+// a time. Meanwhile the start of the cell being read is kept in the cell's own
+// entry, and the entries past it may hold pointers left by the unconditional
+// stores: both are put right at the end. Stores past the bytes kept are
+// overwritten by what follows; they stay inside textBuffer, as the write
+// position is never ahead of the bytes taken and the buffer has room for all of
+// them. Returns where it stopped: at a '/', or where the 16-byte scan goes on.
+template <class Blocks>
+[[gnu::always_inline]] inline const unsigned char* TakeBlocks(CellScan& scan, const unsigned char* p,
+                                                              const unsigned char* end) {
+  const char** const cells = scan.cells;
+  std::size_t count = scan.count;
+  char* write = scan.write;
+  cells[count] = scan.cellStart;
+  while (end - p >= 128 && count <= kMaxCells - 64) {
+    const BlockMasks masks = Blocks::Store(p, write);
+    // The first run of dropped bytes is [first, after); adding its lowest bit
+    // to the mask clears the run and leaves the bits of any later run.
+    const std::uint64_t dropped = masks.dropped;
+    const std::uint64_t lowest = dropped & (0 - dropped);
+    const std::uint64_t carried = dropped + lowest;
+    if ((masks.slashes | (dropped & carried)) != 0) {
+      scan.count = count;
+      scan.write = write;
+      scan.cellStart = cells[count];
+      const unsigned char* const blockEnd = p + 64;
+      while (p < blockEnd && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
+      if (*p == '/' || scan.count > kMaxCells - 64) return LeaveBlocks(scan, p);
+      count = scan.count;
+      write = scan.write;
+      cells[count] = scan.cellStart;
+      continue;
+    }
+    const std::uint64_t first = Blocks::TrailingZeros(dropped);             // 64 when there is none
+    const std::uint64_t after = Blocks::TrailingZeros(carried & ~dropped);  // 64 when the run ends the block
+    const std::uint64_t run = after - first;
+    Blocks::StoreFrom(write + first, p + after);
+    // The separators where their bytes went: those past the run move back by its length.
+    const std::uint64_t before = lowest - 1;  // all bits when nothing is dropped
+    std::uint64_t stored = (masks.separators & before) | ((masks.separators & ~before) >> (run & 63));
+    char* const base = write + 1;
+    for (std::size_t i = 1; i <= 8; ++i) {
+      cells[count + i] = base + Blocks::LowestBit(stored);
+      stored &= stored - 1;
+    }
+    for (std::size_t i = count + 9; stored != 0; ++i, stored &= stored - 1)
+      cells[i] = base + Blocks::LowestBit(stored);
+    count += static_cast<std::size_t>(Blocks::CountBits(masks.separators));
+    write += 64 - run;
+    p += 64;
+  }
+  scan.count = count;
+  scan.write = write;
+  scan.cellStart = cells[count];
+  return LeaveBlocks(scan, p);
+}
+
+const unsigned char* TakeBaselineBlocks(CellScan& scan, const unsigned char* p, const unsigned char* end) {
+  return TakeBlocks<BaselineBlocks>(scan, p, end);
+}
+
+#if DRILVA_WIDE_BLOCKS
+[[gnu::target("avx2,bmi,popcnt")]] const unsigned char* TakeWideBlocks(CellScan& scan, const unsigned char* p,
+                                                                       const unsigned char* end) {
+  return TakeBlocks<WideBlocks>(scan, p, end);
+}
+
+// The processor has what WideBlocks needs (the system saving its registers included).
+bool HasWideBlocks() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
+bool g_wideBlocksAllowed = true;  // UseWideBlocks: false makes every load take the baseline scan
+
+const unsigned char* TakeTextBlocks(CellScan& scan, const unsigned char* p, const unsigned char* end) {
+#if DRILVA_WIDE_BLOCKS
+  if (g_wideBlocksAllowed && HasWideBlocks()) return TakeWideBlocks(scan, p, end);
+#endif
+  return TakeBaselineBlocks(scan, p, end);
+}
 
 // Marks the bytes of a 16-byte chunk that kTextSpecial marks: byte i of the
 // chunk is special when byte i of the two words (in memory order) is all ones.
@@ -230,61 +484,18 @@ class TableParser {
     return p;
   }
 
-  // Past the first line, sixteen bytes at a time while at least 32 are left and
-  // up to 16 cells short of the last: the bytes before the first line end, '/',
-  // quote or TAB of each 16 stored at once with a 0 for each separator, and a
-  // cell closed at each; a line end, quote or TAB then dropped. Returns where it
-  // stopped: at a '/', or where the byte-wise path must go on. The state is
-  // held in locals meanwhile: the stores into textBuffer could otherwise be
-  // taken to change it.
+  // Past the first line: ordinary text stored with a 0 for each separator, a cell
+  // closed at each, and line ends, quotes and TABs dropped, up to a '/', the
+  // end (less a margin the byte-wise path takes), or 16 cells short of the
+  // last. Returns where it stopped: at a '/', or where the byte-wise path must
+  // go on.
   const unsigned char* TakeCells(const unsigned char* p, const unsigned char* end) {
-    char* write = write_;
-    char* cellStart = cellStart_;
-    auto count = static_cast<std::size_t>(g_table.cellCount);
-    const char** const cells = g_table.cells.data();
-    while (end - p >= 32 && count <= kMaxCells - 16) {
-      Bytes16 v;
-      std::memcpy(&v, p, sizeof v);
-      auto others = v == '\r';
-      others |= v == '\n';
-      others |= v == '/';
-      others |= v == '"';
-      others |= v == '\t';
-      auto separators = v == kSeparators[1];
-      for (unsigned i = 2; i <= kSeparators[0]; ++i) separators |= v == kSeparators[i];
-      const Bytes16 stored = v & ~(Bytes16)separators;
-      std::memcpy(write, &stored, sizeof stored);  // what is past the bytes taken is overwritten later
-      // The halves as words, taken from the vector registers themselves.
-      const Words2 other = (Words2)others;
-      Words2 words = (Words2)separators & 0x0101010101010101ull;
-      std::size_t taken = 16;
-      if (other[0] != 0) {
-        taken = static_cast<std::size_t>(std::countr_zero(other[0])) >> 3;
-        words[0] &= (std::uint64_t{1} << (8 * taken)) - 1;
-        words[1] = 0;
-      } else if (other[1] != 0) {
-        const std::size_t k = static_cast<std::size_t>(std::countr_zero(other[1])) >> 3;
-        words[1] &= (std::uint64_t{1} << (8 * k)) - 1;
-        taken = 8 + k;
-      }
-      for (int w = 0; w < 2; ++w) {
-        for (std::uint64_t hits = words[w]; hits != 0; hits &= hits - 1) {
-          cells[count++] = cellStart;
-          cellStart = write + w * 8 + (std::countr_zero(hits) >> 3) + 1;
-        }
-      }
-      write += taken;
-      p += taken;
-      if (taken == 16) continue;
-      if (*p == '/') break;  // for the comment states
-      // A line end (past the first line), quote or TAB is only dropped, and the
-      // LF of a CR LF with it (end - p was at least 32).
-      ++p;
-      if (*p == '\n') ++p;
-    }
-    write_ = write;
-    cellStart_ = cellStart;
-    g_table.cellCount = static_cast<std::int16_t>(count);
+    CellScan scan{write_, cellStart_, static_cast<std::size_t>(g_table.cellCount), g_table.cells.data()};
+    if (end - p >= 128 && scan.count <= kMaxCells - 64) p = TakeTextBlocks(scan, p, end);
+    while (end - p >= 32 && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
+    write_ = scan.write;
+    cellStart_ = scan.cellStart;
+    g_table.cellCount = static_cast<std::int16_t>(scan.count);
     return p;
   }
 
@@ -347,7 +558,7 @@ class TableParser {
 
   char* begin_;                                // start of textBuffer
   char* write_;                                // where the next byte is stored
-  char* cellStart_;                            // start of the cell being read
+  const char* cellStart_;                      // start of the cell being read
   bool firstLine_ = true;                      // no line end seen yet
   CommentState state_ = CommentState::Text;    // where we are among comments
   const unsigned char* nextLineFeed_ = nullptr;  // next LF of the run being taken, or its end
@@ -827,5 +1038,7 @@ std::size_t TableBufferSize() { return g_bufferSize; }
 std::size_t TableBytesTaken() { return g_bytesTaken; }
 
 std::size_t TableFileBytesTaken() { return g_fileBytesTaken; }
+
+void UseWideBlocks(bool allowed) { g_wideBlocksAllowed = allowed; }
 
 }  // namespace drilva

@@ -190,3 +190,149 @@ TEST_F(TableTest, CommentStatesCarryAcrossEitherKindOfBlock) {
 
 }  // namespace
 }  // namespace drilva::tabletest
+
+#include <bit>
+#include <cstdint>
+#include <random>
+
+#include "table/byte_masks.h"
+
+namespace drilva::tabletest {
+namespace {
+
+// Past the first line, plain text is taken 64 bytes at a time (by the wider
+// vector code where the processor has it, else by the code every target
+// builds): each test below runs both, and the cells must not depend on where a
+// special byte falls in a block.
+class TextScanTest : public TableTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    UseWideBlocks(GetParam());
+  }
+  void TearDown() override {
+    UseWideBlocks(true);
+    TableTest::TearDown();
+  }
+  bool LoadText(std::string_view text) {
+    FreeConjugationTable();
+    MemoryTableSource source(text);
+    return LoadTableFromSource(source, "t.txt");
+  }
+};
+
+// Cells of the text split at each '|'.
+std::vector<std::string> SplitCells(std::string_view text) {
+  std::vector<std::string> cells(1);
+  for (char c : text) {
+    if (c == '|') cells.emplace_back();
+    else cells.back() += c;
+  }
+  return cells;
+}
+
+// Each case's bytes put after 0 to 130 letters of a row (every place in a
+// block and across the end of one), with a row before and 300 bytes of cells
+// after, so that the bytes around them are taken in blocks too.
+TEST_P(TextScanTest, SpecialBytesAtEveryPlaceInABlock) {
+  struct Case {
+    const char* bytes;
+    const char* stored;  // what the row's first cells hold between the letters and 'b', '|' between cells
+  } cases[] = {
+      {",", "|"},          {",,", "||"},             {"\r\n", ""},         {"\r", ""},
+      {"\"", ""},          {"\t", ""},               {",\r\n", "|"},       {"\r\n,", "|"},
+      {"\"x\"", "x"},      {"\r\n\"x,", "x|"},       {"/x", "/x"},         {"//c,\"d\r\n", ""},
+      {"/*c,\r\nd*/", ""}, {"x\r\ny\r\nz", "xyz"},   {"\r\n\r\n", ""},     {"\xC3\xA9,\x80", "\xC3\xA9|\x80"},
+  };
+  const std::string before = "h,m,\r\nfirst,row,\r\n";
+  std::string after;
+  for (int i = 0; i < 100; ++i) after += "cc,";
+  after += std::string(300, 'z');  // a last cell longer than a block, closed by the end
+  for (const Case& c : cases) {
+    for (std::size_t letters = 0; letters <= 130; ++letters) {
+      SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(std::string(c.bytes))
+                                      << " after " << letters << " letters");
+      const std::string as(letters, 'a');
+      ASSERT_TRUE(LoadText(before + as + c.bytes + "b," + after));
+      std::vector<std::string> expected = {"h", "m", "first", "row"};
+      for (std::string& cell : SplitCells(as + c.stored + "b")) expected.push_back(cell);
+      for (int i = 0; i < 100; ++i) expected.push_back("cc");
+      expected.push_back(std::string(300, 'z'));
+      ASSERT_EQ(LoadedCells(), expected);
+      ASSERT_EQ(g_table.columnCount, 2);
+      ExpectSentinelRow();
+    }
+  }
+}
+
+// The separator of the 2040th cell ends the reading at every place in a block,
+// with a block's worth of cells closed at once before it; and at a block's
+// last byte when the last cells are empty.
+TEST_P(TextScanTest, TheLastCellEndsAtEveryPlaceInABlock) {
+  for (const char* last : {"last", ""}) {
+    for (std::size_t letters = 0; letters < 64; ++letters) {
+      SCOPED_TRACE(testing::Message() << letters << " letters in the first cell of the body, last cell \""
+                                      << last << '"');
+      std::string text = "h,\r\n" + std::string(letters, 'x') + ",";
+      for (int i = 2; i < kMaxCells - 1; ++i) text += i % 700 == 0 ? ",\r\n" : ",";  // runs of empty cells
+      text += std::string(last) + ",";
+      const std::size_t taken = text.size();
+      text += "after,\xFF\r\n" + std::string(200, 'y') + ",";
+      ASSERT_TRUE(LoadText(text));
+      EXPECT_EQ(TableBytesTaken(), taken);
+      ASSERT_EQ(g_table.cellCount, kMaxCells);
+      EXPECT_EQ(std::string(g_table.cells[1]), std::string(letters, 'x'));
+      EXPECT_STREQ(g_table.cells[2], "");
+      EXPECT_STREQ(g_table.cells[kMaxCells - 1], last);
+      ExpectSentinelRow();
+    }
+  }
+}
+
+// Both scans read the same cells from text full of special bytes.
+TEST(TextScan, BothScansReadTheSameCells) {
+  std::mt19937 random(13);
+  const std::string_view alphabet[] = {"a", "b", ",", ",", "\r\n", "\n", "\r", "\"", "\t",
+                                       "/", "*", "\xE9", "\x82\xA0", "xyzxyzxyz", ",,,,,,,,,"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+  for (int table = 0; table < 200; ++table) {
+    SCOPED_TRACE(table);
+    std::string text = "h,m,\r\n";
+    while (text.size() < 3000) text += alphabet[pick(random)];
+    std::vector<std::string> cells[2];
+    std::size_t taken[2] = {};
+    for (int wide = 0; wide < 2; ++wide) {
+      UseWideBlocks(wide == 1);
+      MemoryTableSource source(text);
+      ASSERT_TRUE(LoadTableFromSource(source, "t.txt"));
+      cells[wide] = LoadedCells();
+      taken[wide] = TableBytesTaken();
+      ExpectSentinelRow();
+      FreeConjugationTable();
+    }
+    UseWideBlocks(true);
+    ASSERT_EQ(cells[0], cells[1]);
+    ASSERT_EQ(taken[0], taken[1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, TextScanTest, ::testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Wide" : "Baseline";
+                         });
+
+// The bits of a byte comparison are the same whichever way they are gathered,
+// for every pattern of sixteen results; the bit count is the library's.
+TEST(ByteMasks, ThePortableGatherMatchesTheTargets) {
+  for (std::uint32_t pattern = 0; pattern < 0x10000; ++pattern) {
+    bytemask::Hits16 hits{};
+    for (int i = 0; i < 16; ++i) hits[i] = (pattern >> i & 1) ? -1 : 0;
+    ASSERT_EQ(bytemask::PortableMask16(hits), pattern);
+    ASSERT_EQ(bytemask::Mask16(hits), pattern);
+  }
+  for (std::uint64_t x : {0ull, 1ull, 0x8000000000000000ull, ~0ull, 0x0123456789ABCDEFull, 0xF0F0F0F00F0F0F0Full})
+    EXPECT_EQ(bytemask::CountBits(x), std::popcount(x)) << x;
+}
+
+}  // namespace
+}  // namespace drilva::tabletest

@@ -34,9 +34,9 @@ inline void ExpectSentinelRow() {
     ASSERT_NE(g_table.cells[first + c], nullptr);
     EXPECT_STREQ(g_table.cells[first + c], "\n");
   }
-  const std::size_t after = first + static_cast<std::size_t>(g_table.columnCount);
-  if (after < g_table.cells.size()) {
-    EXPECT_EQ(g_table.cells[after], nullptr);
+  for (std::size_t after = first + static_cast<std::size_t>(g_table.columnCount);
+       after < g_table.cells.size(); ++after) {
+    ASSERT_EQ(g_table.cells[after], nullptr) << "entry " << after;
   }
 }
 
