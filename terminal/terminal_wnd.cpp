@@ -310,6 +310,11 @@ void CTerminalWnd::MarkRows(int top, int bottom) {
 }
 
 void CTerminalWnd::MarkText(int y) {
+  // Text is drawn at the cursor, which is almost always on its row's line.
+  if (m_row >= 0 && m_row < kScreenRows && y == kTopMargin + m_row * m_cellHeight) {
+    m_rowDrawn[m_row] = true;
+    return;
+  }
   MarkRows(y, y + m_cellHeight);
   if (y < kTopMargin || y + m_cellHeight > kTopMargin + kScreenRows * m_cellHeight)
     m_strayInk = true;

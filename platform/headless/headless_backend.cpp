@@ -263,6 +263,7 @@ std::uint32_t HeadlessBackend::KeyCodeFor(std::uint8_t byte) {
 
 void HeadlessBackend::Key(std::uint32_t keyCode, std::string_view bytes) {
   Action a;
+  a.messages.reserve(2);
   a.messages.push_back(KeyDownMessage(kNoWindow, keyCode, bytes));
   a.messages.push_back(KeyUpMessage(kNoWindow, keyCode));
   script_.push_back(std::move(a));
@@ -344,7 +345,7 @@ void HeadlessBackend::AnswerMessageBox() { script_.push_back(MakeAction(ActionKi
 
 void HeadlessBackend::AnswerTableToMake(TableMakerChoice choice) {
   Action a = MakeAction(ActionKind::TableMaker);
-  a.tableChoice = std::move(choice);
+  a.tableChoice = std::make_unique<TableMakerChoice>(std::move(choice));
   script_.push_back(std::move(a));
 }
 
@@ -382,6 +383,15 @@ WindowId HeadlessBackend::TopDialog() const {
 }
 
 void HeadlessBackend::PlayNextAction() {
+  if (script_.front().kind == ActionKind::Messages) {
+    // Keys, most of a script: posted from where they stand.
+    for (Message m : script_.front().messages) {
+      m.window = focus_;
+      PostMessage(m);
+    }
+    script_.pop_front();
+    return;
+  }
   Action a = std::move(script_.front());
   script_.pop_front();
   auto post = [](WindowId window, MessageType type, std::uint32_t code, std::uint32_t note) {
@@ -771,7 +781,7 @@ bool HeadlessBackend::AskTableToMake(WindowId owner, const std::vector<TableMake
   tableAsks_.push_back(TableMakerAsk{owner, languages, choice});
   // The dialog is modal: the script's answer to it is used up here; with none, it is cancelled.
   if (script_.empty() || script_.front().kind != ActionKind::TableMaker) return false;
-  std::optional<TableMakerChoice> answer = std::move(script_.front().tableChoice);
+  std::unique_ptr<TableMakerChoice> answer = std::move(script_.front().tableChoice);
   script_.pop_front();
   if (!answer) return false;
   choice = std::move(*answer);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -263,7 +264,9 @@ class HeadlessBackend : public Backend {
     std::string text;
     std::uint32_t command = 0;
     std::function<void()> callback;
-    std::optional<TableMakerChoice> tableChoice;
+    // Held apart so that an action stays small: a script is mostly keys, and its
+    // queue then holds several actions in each of its blocks.
+    std::unique_ptr<TableMakerChoice> tableChoice;
   };
 
   static Action MakeAction(ActionKind kind) {
