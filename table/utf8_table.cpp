@@ -308,11 +308,29 @@ inline std::uint32_t LoadLittleEndian32(const unsigned char* p) {
   return x;
 }
 
+// The offset of the first byte of 0x80 or above in the n bytes at p, or n;
+// sixty-four bytes at a time where the vector unit allows.
+std::size_t FirstHighByte(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  for (; n - i >= 64; i += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; n - i >= 16; i += 16) {
+    if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(load(i))))
+      return i + static_cast<std::size_t>(std::countr_zero(high));
+  }
+#endif
+  return NextHighByte(std::string_view(reinterpret_cast<const char*>(p), n), i);
+}
+
 }  // namespace
 
 std::size_t Utf8FirstBlock::Convert(unsigned char* block, std::size_t n, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(block), n);
-  const std::size_t high = NextHighByte(text, 0);
+  const std::size_t high = FirstHighByte(block, n);
   asciiBlock_ = high == n;
   if (high == n || Utf8SequenceLength(text, high) == 0) return n;
   converted_ = true;
