@@ -263,9 +263,8 @@ std::uint32_t HeadlessBackend::KeyCodeFor(std::uint8_t byte) {
 
 void HeadlessBackend::Key(std::uint32_t keyCode, std::string_view bytes) {
   Action a;
-  a.messages.reserve(2);
-  a.messages.push_back(KeyDownMessage(kNoWindow, keyCode, bytes));
-  a.messages.push_back(KeyUpMessage(kNoWindow, keyCode));
+  a.key = {KeyDownMessage(kNoWindow, keyCode, bytes), KeyUpMessage(kNoWindow, keyCode)};
+  a.keyMessages = 2;
   script_.push_back(std::move(a));
 }
 
@@ -385,7 +384,13 @@ WindowId HeadlessBackend::TopDialog() const {
 void HeadlessBackend::PlayNextAction() {
   if (script_.front().kind == ActionKind::Messages) {
     // Keys, most of a script: posted from where they stand.
-    for (Message m : script_.front().messages) {
+    const Action& keys = script_.front();
+    for (int i = 0; i < keys.keyMessages; ++i) {
+      Message m = keys.key[static_cast<std::size_t>(i)];
+      m.window = focus_;
+      PostMessage(m);
+    }
+    for (Message m : keys.messages) {
       m.window = focus_;
       PostMessage(m);
     }
@@ -404,11 +409,7 @@ void HeadlessBackend::PlayNextAction() {
   };
   switch (a.kind) {
     case ActionKind::Messages:
-      for (Message m : a.messages) {
-        m.window = focus_;
-        PostMessage(m);
-      }
-      break;
+      break;  // played above
     case ActionKind::Close:
       if (focus_ != kNoWindow) post(focus_, MessageType::Close, 0, 0);
       break;

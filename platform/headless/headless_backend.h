@@ -259,7 +259,9 @@ class HeadlessBackend : public Backend {
   };
   struct Action {
     ActionKind kind = ActionKind::Messages;
-    std::vector<Message> messages;
+    std::array<Message, 2> key{};    // one key's two messages, held in place
+    int keyMessages = 0;              // how many of key are used
+    std::vector<Message> messages;    // after those: keys typed ahead at once
     int controlId = 0;
     std::string text;
     std::uint32_t command = 0;
