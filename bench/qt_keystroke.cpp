@@ -2,7 +2,8 @@
 // press sent to the terminal widget as a QKeyEvent, taken by the program's own
 // line input (ReadLine: the message step, the character handler, EchoChar)
 // until the backing image holds the new cell. Also the window repaint that
-// follows, the line input's own entry cost, and a full Repaint of the terminal.
+// follows, the line input's own entry cost, a full Repaint of the terminal, and
+// a scroll of the filled terminal after a line was written on its last row.
 //
 //   bench_qt_keystroke [iterations]
 //
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
   t.Repaint();
   DrainQueue();
 
-  std::vector<double> toImage, toPainted, entry, repaint;
+  std::vector<double> toImage, toPainted, entry, repaint, scroll;
   std::array<char, 80> buffer{};
   int failures = 0;
   for (int i = 0; i < warmup + iterations; ++i) {
@@ -186,12 +187,27 @@ int main(int argc, char** argv) {
     DrainQueue();
   }
 
+  // A scroll of the filled terminal: the line just written on row 13 is drawn
+  // again one row up, the other rows' pixels are moved.
+  FillScreen(t);
+  t.Repaint();
+  for (int i = 0; i < warmup / 5 + iterations / 10; ++i) {
+    MoveCursor(t, drilva::kScreenRows - 1, 0);
+    t.DrawCharsetText("tu parles    parl\xE9s, parlant; il parlait", platform::Charset::Ansi);
+    const auto t0 = Clock::now();
+    t.NewLine();
+    const auto t1 = Clock::now();
+    if (i >= warmup / 5) scroll.push_back(Micros(t0, t1));
+    DrainQueue();
+  }
+
   std::printf("qt_keystroke_samples %zu\n", toImage.size());
   std::printf("qt_keystroke_failures %d\n", failures);
   Report("qt_keystroke_to_image", toImage);
   Report("qt_keystroke_to_painted", toPainted);
   Report("qt_readline_entry", entry);
   Report("qt_repaint", repaint);
+  Report("qt_scroll", scroll);
 
   delete drilva::g_terminal;
   drilva::g_terminal = nullptr;
