@@ -189,7 +189,7 @@ struct BaselineBlocks {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DRILVA_WIDE_BLOCKS 1
 // The same for a processor with AVX2, BMI1 and POPCNT: 32 bytes at a time, and
-// the count and trailing-zero instructions. Chosen at run time (UseWideBlocks).
+// the count and trailing-zero instructions. Chosen at run time (LimitTextScan).
 struct WideBlocks {
   [[gnu::target("avx2,bmi,popcnt")]] static std::uint64_t Mask32(__m256i hits) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
@@ -232,9 +232,9 @@ struct WideBlocks {
 #endif
 
 // Ends the block scan: the entries from the cell being read on hold nothing,
-// as before it (the unconditional stores reach 8 past the last cell).
+// as before it (the unconditional stores reach 16 past the last cell).
 const unsigned char* LeaveBlocks(CellScan& scan, const unsigned char* p) {
-  std::fill_n(scan.cells + scan.count, 9, nullptr);
+  std::fill_n(scan.cells + scan.count, 17, nullptr);
   return p;
 }
 
@@ -316,13 +316,86 @@ bool HasWideBlocks() {
                           __builtin_cpu_supports("popcnt");
   return has;
 }
+
+#define DRILVA_AVX512_BLOCKS "avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"
+
+// The block scan for a processor with AVX-512 (BW and VBMI2): the special bytes
+// of 64 come as masks of their own, the bytes kept are packed with one
+// instruction (any number of line ends, quotes and TABs dropped, no second
+// store), and the cell pointers are made 16 at a time from the packed places of
+// the separators: the same cells as TakeBlocks, with the same unconditional
+// stores past the last cell (16 of them), put right by LeaveBlocks.
+[[gnu::target(DRILVA_AVX512_BLOCKS)]] const unsigned char* TakeAvx512Blocks(CellScan& scan, const unsigned char* p,
+                                                                            const unsigned char* end) {
+  const char** const cells = scan.cells;
+  std::size_t count = scan.count;
+  char* write = scan.write;
+  cells[count] = scan.cellStart;
+  const __m512i separator = _mm512_set1_epi8(static_cast<char>(kSeparators[1]));
+  const __m512i places = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6,
+                                         5, 4, 3, 2, 1, 0);
+  while (end - p >= 128 && count <= kMaxCells - 64) {
+    const __m512i v = _mm512_loadu_si512(p);
+    if (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('/')) != 0) {
+      scan.count = count;
+      scan.write = write;
+      scan.cellStart = cells[count];
+      const unsigned char* const blockEnd = p + 64;
+      while (p < blockEnd && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
+      if (*p == '/' || scan.count > kMaxCells - 64) return LeaveBlocks(scan, p);
+      count = scan.count;
+      write = scan.write;
+      cells[count] = scan.cellStart;
+      continue;
+    }
+    const __mmask64 separators = _mm512_cmpeq_epi8_mask(v, separator);
+    const __mmask64 dropped =
+        _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, _mm512_set1_epi8(4)), _mm512_set1_epi8('\r')) |
+        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+    const __mmask64 kept = ~dropped;
+    _mm512_storeu_si512(write, _mm512_maskz_compress_epi8(kept, _mm512_maskz_mov_epi8(~separators, v)));
+    // Where the separators went among the bytes kept, in order.
+    const std::uint64_t stored = _pext_u64(separators, kept);
+    const __m512i at = _mm512_maskz_compress_epi8(stored, places);
+    const __m512i base = _mm512_set1_epi64(reinterpret_cast<long long>(write + 1));
+    // (The zero-masked forms: GCC warns of the undefined upper lanes of the others.)
+    const __m128i first16 = _mm512_maskz_extracti32x4_epi32(0xF, at, 0);
+    _mm512_storeu_si512(cells + count + 1, _mm512_add_epi64(base, _mm512_maskz_cvtepu8_epi64(0xFF, first16)));
+    _mm512_storeu_si512(cells + count + 9,
+                        _mm512_add_epi64(base, _mm512_maskz_cvtepu8_epi64(0xFF, _mm_srli_si128(first16, 8))));
+    const auto separatorCount = static_cast<std::size_t>(__builtin_popcountll(separators));
+    if (separatorCount > 16) {  // the rest one by one
+      alignas(64) unsigned char placed[64];
+      _mm512_store_si512(placed, at);
+      for (std::size_t j = 16; j < separatorCount; ++j) cells[count + 1 + j] = write + 1 + placed[j];
+    }
+    count += separatorCount;
+    write += __builtin_popcountll(kept);
+    p += 64;
+  }
+  scan.count = count;
+  scan.write = write;
+  scan.cellStart = cells[count];
+  return LeaveBlocks(scan, p);
+}
+
+bool HasAvx512Blocks() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+}
 #endif
 
-bool g_wideBlocksAllowed = true;  // UseWideBlocks: false makes every load take the baseline scan
+TextScan g_widestScan = TextScan::Avx512;  // LimitTextScan: the widest code a load may take
 
 const unsigned char* TakeTextBlocks(CellScan& scan, const unsigned char* p, const unsigned char* end) {
 #if DRILVA_WIDE_BLOCKS
-  if (g_wideBlocksAllowed && HasWideBlocks()) return TakeWideBlocks(scan, p, end);
+  if (g_widestScan >= TextScan::Avx512 && HasAvx512Blocks()) return TakeAvx512Blocks(scan, p, end);
+  if (g_widestScan >= TextScan::Avx2 && HasWideBlocks()) return TakeWideBlocks(scan, p, end);
 #endif
   return TakeBaselineBlocks(scan, p, end);
 }
@@ -1039,6 +1112,6 @@ std::size_t TableBytesTaken() { return g_bytesTaken; }
 
 std::size_t TableFileBytesTaken() { return g_fileBytesTaken; }
 
-void UseWideBlocks(bool allowed) { g_wideBlocksAllowed = allowed; }
+void LimitTextScan(TextScan widest) { g_widestScan = widest; }
 
 }  // namespace drilva

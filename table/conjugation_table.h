@@ -94,9 +94,9 @@ std::size_t TableBytesTaken();  // bytes of the source the last read took
 // UTF-8 table's conversion (0 when none was loaded).
 std::size_t TableFileBytesTaken();
 
-// Whether the reader may scan plain text with the wider vector code the
-// processor may have (it is chosen when the processor has it); with false every
-// load takes the code every target builds, which gives the same cells: for tests.
-void UseWideBlocks(bool allowed);
+// The code the reader scans plain text with: the widest the processor runs is
+// chosen, up to the one given here; all give the same cells. For tests.
+enum class TextScan { Baseline, Avx2, Avx512 };
+void LimitTextScan(TextScan widest);
 
 }  // namespace drilva

@@ -204,14 +204,14 @@ namespace {
 // vector code where the processor has it, else by the code every target
 // builds): each test below runs both, and the cells must not depend on where a
 // special byte falls in a block.
-class TextScanTest : public TableTest, public ::testing::WithParamInterface<bool> {
+class TextScanTest : public TableTest, public ::testing::WithParamInterface<TextScan> {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    UseWideBlocks(GetParam());
+    LimitTextScan(GetParam());
   }
   void TearDown() override {
-    UseWideBlocks(true);
+    LimitTextScan(TextScan::Avx512);
     TableTest::TearDown();
   }
   bool LoadText(std::string_view text) {
@@ -299,10 +299,10 @@ TEST(TextScan, BothScansReadTheSameCells) {
     SCOPED_TRACE(table);
     std::string text = "h,m,\r\n";
     while (text.size() < 3000) text += alphabet[pick(random)];
-    std::vector<std::string> cells[2];
-    std::size_t taken[2] = {};
-    for (int wide = 0; wide < 2; ++wide) {
-      UseWideBlocks(wide == 1);
+    std::vector<std::string> cells[3];
+    std::size_t taken[3] = {};
+    for (int wide = 0; wide < 3; ++wide) {
+      LimitTextScan(static_cast<TextScan>(wide));
       MemoryTableSource source(text);
       ASSERT_TRUE(LoadTableFromSource(source, "t.txt"));
       cells[wide] = LoadedCells();
@@ -310,15 +310,20 @@ TEST(TextScan, BothScansReadTheSameCells) {
       ExpectSentinelRow();
       FreeConjugationTable();
     }
-    UseWideBlocks(true);
+    LimitTextScan(TextScan::Avx512);
     ASSERT_EQ(cells[0], cells[1]);
+    ASSERT_EQ(cells[0], cells[2]);
     ASSERT_EQ(taken[0], taken[1]);
+    ASSERT_EQ(taken[0], taken[2]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, TextScanTest, ::testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Wide" : "Baseline";
+INSTANTIATE_TEST_SUITE_P(Scans, TextScanTest,
+                         ::testing::Values(TextScan::Baseline, TextScan::Avx2, TextScan::Avx512),
+                         [](const testing::TestParamInfo<TextScan>& info) {
+                           return info.param == TextScan::Baseline ? "Baseline"
+                                  : info.param == TextScan::Avx2   ? "Avx2"
+                                                                   : "Avx512";
                          });
 
 // The bits of a byte comparison are the same whichever way they are gathered,
