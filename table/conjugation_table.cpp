@@ -1063,6 +1063,7 @@ bool LoadTableFromSource(TableSource& source, const char* path) {
         g_fileBytesTaken = g_bytesTaken;
         return FitTextBuffer(g_bytesTaken + kBufferSlack) ? true : noMemory();
       case Utf8FirstBlock::Verdict::Unmappable:
+        g_bytesTaken = utf8.FileBytesTaken(g_bytesTaken);
         return refuse(utf8.UnmappableMessage(path));
       case Utf8FirstBlock::Verdict::Unsettled:
         break;

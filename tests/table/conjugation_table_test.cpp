@@ -509,6 +509,7 @@ TEST_F(TableTest, Utf8CharacterWithoutByteFormRefusesTheTable) {
     FreeConjugationTable();
     EXPECT_FALSE(LoadBytes(c.contents));
     EXPECT_EQ(LoadFailureReason(), "活用表 [ " + lastPath() + " ] の 3 行目" + c.shown);
+    EXPECT_EQ(TableBytesTaken(), c.contents.size());  // of the file, as for any refusal
     EXPECT_EQ(g_table.cellCount, 0);
     EXPECT_EQ(g_table.textBuffer, nullptr);
   }
