@@ -126,9 +126,10 @@ bool CanvasWindow::ScrollUp(const QRect& area, int dy) {
     out = qRound(scaled);
     return qAbs(scaled - out) < 1e-6;
   };
-  int left = 0, top = 0, right = 0, bottom = 0, shift = 0;
-  if (dy < 0 || !device(area.left(), left) || !device(area.top(), top) ||
-      !device(area.left() + area.width(), right) || !device(area.top() + area.height(), bottom) ||
+  // Across, a device pixel cut by the area's edge moves with it: the rows are what must not blur.
+  int left = qFloor(area.left() * ratio), right = qCeil((area.left() + area.width()) * ratio);
+  int top = 0, bottom = 0, shift = 0;
+  if (dy < 0 || !device(area.top(), top) || !device(area.top() + area.height(), bottom) ||
       !device(dy, shift))
     return false;
   left = std::max(left, 0);
