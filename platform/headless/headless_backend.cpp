@@ -658,21 +658,63 @@ bool HeadlessBackend::ScrollUp(WindowId id, const Rect& area, int dy) {
   if (!s || s->isDialog) return false;
   Surface& surface = s->surface;
   if (IsEmpty(area)) return true;
-  // The items move in place, keeping their drawing order; the index is then made
-  // anew, which costs less than taking each moved item out of its tiles and back.
+  // The items move in place, keeping their drawing order. The tiles the area
+  // meets are indexed anew, which costs less than taking each moved item out of
+  // its tiles and back; tiles beyond them keep what they hold.
+  constexpr int shift = Surface::kTileShift;
+  const Rect tiles{area.left >> shift, area.top >> shift, ((area.right - 1) >> shift) + 1,
+                   ((area.bottom - 1) >> shift) + 1};
+  const auto inTiles = [&](int tx, int ty) {
+    return tx >= tiles.left && tx < tiles.right && ty >= tiles.top && ty < tiles.bottom;
+  };
+  const auto meetsTiles = [&](const Rect& box) {
+    return !IsEmpty(box) && ((box.right - 1) >> shift) >= tiles.left && (box.left >> shift) < tiles.right &&
+           ((box.bottom - 1) >> shift) >= tiles.top && (box.top >> shift) < tiles.bottom;
+  };
+  // An item the area cuts is also in tiles beyond the area's (rare): taken out of those.
+  const auto forgetBeyond = [&](Surface::Item item) {
+    ForEachTile(BoxOf(*item), [&](int tx, int ty) {
+      if (inTiles(tx, ty)) return;
+      if (Surface::Tile* tile = FindTile(surface, tx, ty)) {
+        auto at = std::find(tile->begin(), tile->end(), item);
+        if (at != tile->end()) tile->erase(at);
+      }
+    });
+  };
+  for (int ty = tiles.top; ty < tiles.bottom; ++ty)
+    for (int tx = tiles.left; tx < tiles.right; ++tx)
+      if (Surface::Tile* tile = FindTile(surface, tx, ty)) tile->clear();
+  std::vector<Surface::Item>& moved = surface.covered;
+  moved.clear();
   for (auto it = surface.items.begin(); it != surface.items.end();) {
     const auto item = it++;
-    if (!Overlaps(BoxOf(*item), area)) continue;
+    const Rect box = BoxOf(*item);
+    if (!Overlaps(box, area)) continue;
     const bool moves = item->x >= area.left && item->x < area.right &&
                        item->y >= area.top + dy && item->y + item->height <= area.bottom;
-    if (moves) item->y -= dy;
-    else surface.spare.splice(surface.spare.end(), surface.items, item);
+    if (box.left < area.left || box.right > area.right || box.top < area.top || box.bottom > area.bottom)
+      forgetBeyond(item);
+    if (moves) {
+      item->y -= dy;
+      moved.push_back(item);
+    } else {
+      surface.spare.splice(surface.spare.end(), surface.items, item);
+    }
   }
-  for (Surface::Tile& tile : surface.grid) tile.clear();
-  for (auto& [key, tile] : surface.farTiles) tile.clear();
   for (auto item = surface.items.begin(); item != surface.items.end(); ++item) {
     const Rect box = BoxOf(*item);
-    if (!IsEmpty(box)) ForEachTile(box, [&](int tx, int ty) { TileAt(surface, tx, ty).push_back(item); });
+    if (!meetsTiles(box)) continue;
+    ForEachTile(box, [&](int tx, int ty) {
+      if (inTiles(tx, ty)) TileAt(surface, tx, ty).push_back(item);
+    });
+  }
+  // A moved item that reaches beyond the area's tiles goes back into those too.
+  for (Surface::Item item : moved) {
+    const Rect box = BoxOf(*item);
+    if (box.left < area.left || box.right > area.right)
+      ForEachTile(box, [&](int tx, int ty) {
+        if (!inTiles(tx, ty)) TileAt(surface, tx, ty).push_back(item);
+      });
   }
   ++surface.scrolls;
   return true;

@@ -36,6 +36,20 @@ void Cover(std::vector<ModelItem>& model, const Rect& box) {
   std::erase_if(model, [&](const ModelItem& item) { return Overlaps(item.box, box); });
 }
 
+// A scroll: an item whose top-left corner is in the area moves up with it when it
+// lies wholly in the area's rows before and after; any other item the area meets goes.
+void Scroll(std::vector<ModelItem>& model, const Rect& area, int dy) {
+  std::erase_if(model, [&](ModelItem& item) {
+    if (!Overlaps(item.box, area)) return false;
+    const Rect& b = item.box;
+    if (b.left < area.left || b.left >= area.right || b.top < area.top + dy || b.bottom > area.bottom)
+      return true;
+    item.box.top -= dy;
+    item.box.bottom -= dy;
+    return false;
+  });
+}
+
 // The backend's index of tiles lists each visible item in every tile its box
 // meets, and nothing else.
 void ExpectIndexOf(const platform::headless::Surface& surface) {
@@ -89,16 +103,29 @@ int Coordinate(std::mt19937& random, bool anywhere) {
   }
 }
 
-// Random draws and fills, the surface compared with the model after each one.
+// Random draws, fills and scrolls, the surface compared with the model after each one.
 void DrawAndFill(bool anywhere) {
   // Cells of 9 x 18 pixels, as the terminal's, lie across the 16-pixel tiles.
   HeadlessBackend backend;
   backend.SetMetrics({9, 18}, {9, 18});
   ASSERT_TRUE(backend.CreateWindow(kWindow, {"surface", 0, 0, 400, 400}));
   std::mt19937 random(20261220);
+  std::mt19937 scrolls(20261221);  // apart, so that the draws and fills stay as they were
   std::vector<ModelItem> model;
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
+    if (scrolls() % 12 == 0) {
+      // A band of rows moved up, as the terminal scrolls, or any area now and then.
+      const bool band = scrolls() % 2 == 0;
+      const int left = band ? 0 : Coordinate(scrolls, anywhere), top = Coordinate(scrolls, anywhere);
+      const Rect area{left, top, left + (band ? 400 : static_cast<int>(scrolls() % 300) + 1),
+                      top + static_cast<int>(scrolls() % 300) + 1};
+      const int dy = band ? 18 : static_cast<int>(scrolls() % 40);
+      ASSERT_TRUE(backend.ScrollUp(kWindow, area, dy));
+      Scroll(model, area, dy);
+      ASSERT_NO_FATAL_FAILURE(ExpectSurface(backend, model));
+      ASSERT_NO_FATAL_FAILURE(ExpectIndexOf(backend.State(kWindow)->surface));
+    }
     const int x = Coordinate(random, anywhere), y = Coordinate(random, anywhere);
     if (random() % 8 == 0) {
       // A fill: mostly a band or a block, now and then the whole window or more.
@@ -124,7 +151,7 @@ void DrawAndFill(bool anywhere) {
 
 }  // namespace
 
-TEST(HeadlessSurfaceTest, DrawsAndFillsCoverWhatTheyOverlap) {
+TEST(HeadlessSurfaceTest, DrawsFillsAndScrollsKeepTheSurfaceAndItsIndex) {
   for (bool anywhere : {false, true}) {
     SCOPED_TRACE(anywhere ? "anywhere" : "in a window");
     ASSERT_NO_FATAL_FAILURE(DrawAndFill(anywhere));
