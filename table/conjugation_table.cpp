@@ -366,10 +366,10 @@ bool HasWideBlocks() {
     _mm512_storeu_si512(cells + count + 9,
                         _mm512_add_epi64(base, _mm512_maskz_cvtepu8_epi64(0xFF, _mm_srli_si128(first16, 8))));
     const auto separatorCount = static_cast<std::size_t>(__builtin_popcountll(separators));
-    if (separatorCount > 16) {  // the rest one by one
-      alignas(64) unsigned char placed[64];
-      _mm512_store_si512(placed, at);
-      for (std::size_t j = 16; j < separatorCount; ++j) cells[count + 1 + j] = write + 1 + placed[j];
+    if (separatorCount > 16) {  // the rest one by one, from the 17th separator's bit on
+      std::uint64_t rest = stored;
+      for (int j = 0; j < 16; ++j) rest = _blsr_u64(rest);
+      for (std::size_t j = 17; rest != 0; ++j, rest = _blsr_u64(rest)) cells[count + j] = write + 1 + _tzcnt_u64(rest);
     }
     count += separatorCount;
     write += __builtin_popcountll(kept);

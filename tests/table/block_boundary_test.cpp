@@ -221,6 +221,8 @@ class TextScanTest : public TableTest, public ::testing::WithParamInterface<Text
   }
 };
 
+const char* ScanName(TextScan scan);
+
 // Cells of the text split at each '|'.
 std::vector<std::string> SplitCells(std::string_view text) {
   std::vector<std::string> cells(1);
@@ -318,13 +320,13 @@ TEST(TextScan, BothScansReadTheSameCells) {
   }
 }
 
+const char* ScanName(TextScan scan) {
+  return scan == TextScan::Baseline ? "Baseline" : scan == TextScan::Avx2 ? "Avx2" : "Avx512";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scans, TextScanTest,
                          ::testing::Values(TextScan::Baseline, TextScan::Avx2, TextScan::Avx512),
-                         [](const testing::TestParamInfo<TextScan>& info) {
-                           return info.param == TextScan::Baseline ? "Baseline"
-                                  : info.param == TextScan::Avx2   ? "Avx2"
-                                                                   : "Avx512";
-                         });
+                         [](const testing::TestParamInfo<TextScan>& info) { return ScanName(info.param); });
 
 // The bits of a byte comparison are the same whichever way they are gathered,
 // for every pattern of sixteen results; the bit count is the library's.
@@ -341,3 +343,8 @@ TEST(ByteMasks, ThePortableGatherMatchesTheTargets) {
 
 }  // namespace
 }  // namespace drilva::tabletest
+
+namespace drilva {
+// The scan's name in the tests' messages.
+inline void PrintTo(TextScan scan, std::ostream* out) { *out << tabletest::ScanName(scan); }
+}  // namespace drilva
