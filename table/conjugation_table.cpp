@@ -1115,4 +1115,6 @@ std::size_t TableFileBytesTaken() { return g_fileBytesTaken; }
 
 void LimitTextScan(TextScan widest) { g_widestScan = widest; }
 
+TextScan WidestTextScan() { return g_widestScan; }
+
 }  // namespace drilva

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "table/text_scan.h"
+
 namespace drilva {
 
 constexpr int kMaxCells = 2040;
@@ -94,9 +96,5 @@ std::size_t TableBytesTaken();  // bytes of the source the last read took
 // UTF-8 table's conversion (0 when none was loaded).
 std::size_t TableFileBytesTaken();
 
-// The code the reader scans plain text with: the widest the processor runs is
-// chosen, up to the one given here; all give the same cells. For tests.
-enum class TextScan { Baseline, Avx2, Avx512 };
-void LimitTextScan(TextScan widest);
 
 }  // namespace drilva

@@ -10,10 +10,14 @@
 
 #include "platform/encoding.h"
 #include "res/resources.h"
+#include "table/text_scan.h"
 #include "text/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace drilva {
@@ -152,19 +156,13 @@ void ScanUtf8Text(std::string_view text, std::size_t base, Utf8Scan& scan, Valid
   }
 }
 
-// The bytes of 0x80 and above in text, and the lead bytes C2 to F4 followed by
-// a continuation byte (80 to BF), where any valid sequence of two to four bytes
-// begins; sixteen bytes at a time through the compiler's vector extensions.
-struct HighByteCounts {
-  std::size_t high = 0;
-  std::size_t leads = 0;
-};
-
-HighByteCounts CountHighBytes(std::string_view text) {
+// CountHighBytes from byte i on, sixteen bytes at a time through the
+// compiler's vector extensions, the last few one by one.
+void CountHighBytesFrom(const unsigned char* p, std::size_t n, std::size_t i, HighByteCounts& counts) {
   using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  const auto sum = [](Bytes16 counts) {
+  const auto sum = [](Bytes16 lanes) {
     std::uint64_t words[2];
-    std::memcpy(words, &counts, sizeof words);
+    std::memcpy(words, &lanes, sizeof words);
     std::size_t total = 0;
     for (std::uint64_t w : words) {
       w = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
@@ -172,10 +170,6 @@ HighByteCounts CountHighBytes(std::string_view text) {
     }
     return total;
   };
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  HighByteCounts counts;
-  std::size_t i = 0;
   while (n - i > 16) {
     Bytes16 high{};
     Bytes16 leads{};
@@ -200,8 +194,60 @@ HighByteCounts CountHighBytes(std::string_view text) {
     counts.high += p[i] >= 0x80;
     counts.leads += p[i] >= 0xC2 && p[i] <= 0xF4 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80;
   }
-  return counts;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DRILVA_WIDE_COUNT 1
+// The same 32 bytes at a time for a processor with AVX2 and POPCNT, each
+// comparison's bytes as one bit mask and counted; where it stops (fewer than 33
+// bytes left) CountHighBytesFrom goes on.
+[[gnu::target("avx2,popcnt")]] std::size_t CountHighBytesAvx2(const unsigned char* p, std::size_t n,
+                                                              HighByteCounts& counts) {
+  const __m256i firstLead = _mm256_set1_epi8(static_cast<char>(0xC2));
+  const __m256i leadSpan = _mm256_set1_epi8(0x32);
+  const __m256i topBits = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
+  std::size_t high = 0;
+  std::size_t leads = 0;
+  std::size_t i = 0;
+  for (; n - i > 32; i += 32) {  // 32 bytes and the one after them
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    high += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(v))));
+    const __m256i lead = _mm256_sub_epi8(v, firstLead);
+    const __m256i isLead = _mm256_cmpeq_epi8(_mm256_min_epu8(lead, leadSpan), lead);
+    const __m256i follows = _mm256_cmpeq_epi8(_mm256_and_si256(next, topBits), continuation);
+    leads += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(isLead, follows)))));
+  }
+  counts.high += high;
+  counts.leads += leads;
+  return i;
+}
+
+// The same 64 bytes at a time with AVX-512 (BW): the comparisons give masks.
+[[gnu::target("avx512f,avx512bw,popcnt")]] std::size_t CountHighBytesAvx512(const unsigned char* p, std::size_t n,
+                                                                            HighByteCounts& counts) {
+  const __m512i firstLead = _mm512_set1_epi8(static_cast<char>(0xC2));
+  const __m512i leadSpan = _mm512_set1_epi8(0x32);
+  const __m512i topBits = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
+  std::size_t high = 0;
+  std::size_t leads = 0;
+  std::size_t i = 0;
+  for (; n - i > 64; i += 64) {  // 64 bytes and the one after them
+    const __m512i v = _mm512_loadu_si512(p + i);
+    const __m512i next = _mm512_loadu_si512(p + i + 1);
+    high += static_cast<std::size_t>(__builtin_popcountll(_mm512_movepi8_mask(v)));
+    const __mmask64 isLead = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, firstLead), leadSpan);
+    const __mmask64 follows = _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, topBits), continuation);
+    leads += static_cast<std::size_t>(__builtin_popcountll(isLead & follows));
+  }
+  counts.high += high;
+  counts.leads += leads;
+  return i;
+}
+#endif
 
 // The 1-based line of a byte offset: after each LF, and after each CR not followed by LF.
 int LineOfOffset(std::string_view text, std::size_t offset) {
@@ -230,6 +276,25 @@ std::string UnmappableMessage(std::string_view path, std::string_view text, char
 }
 
 }  // namespace
+
+HighByteCounts CountHighBytes(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  HighByteCounts counts;
+  std::size_t i = 0;
+#if DRILVA_WIDE_COUNT
+  static const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("popcnt");
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  const TextScan widest = WidestTextScan();
+  if (widest >= TextScan::Avx512 && hasAvx512)
+    i = CountHighBytesAvx512(p, n, counts);
+  else if (widest >= TextScan::Avx2 && hasAvx2)
+    i = CountHighBytesAvx2(p, n, counts);
+#endif
+  CountHighBytesFrom(p, n, i, counts);
+  return counts;
+}
 
 void Utf8TableScanner::Scan(const unsigned char* data, std::size_t n) {
   if (left_ == 0) return;

@@ -52,6 +52,15 @@ class Utf8TableScanner {
 // What the UTF-8 test makes of a table: read as it is, converted, or refused.
 enum class Utf8Verdict { ByteForm, Utf8, Broken };
 
+// The bytes of 0x80 and above in text, and the lead bytes C2 to F4 followed by
+// a continuation byte (80 to BF), where any valid sequence of two to four bytes
+// begins: what JudgeUtf8Table looks at first.
+struct HighByteCounts {
+  std::size_t high = 0;
+  std::size_t leads = 0;
+};
+HighByteCounts CountHighBytes(std::string_view text);
+
 // The UTF-8 test on every byte a table took, handed at once (the first size
 // bytes of a file hold them): the verdict of a Utf8TableScanner(size) handed the
 // same bytes. Where a count of the bytes of 0x80 and above and of the lead bytes

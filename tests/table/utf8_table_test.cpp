@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "table/text_scan.h"
 #include "tests/support/test_support.h"
 
 namespace drilva {
@@ -134,6 +135,34 @@ TEST(Utf8TableJudgementTest, AgreesWithTheScannerWhetherOrNotTheCountsSettleIt) 
       EXPECT_EQ(scan.firstInvalid, scanner.Result().firstInvalid);
     }
   }
+}
+
+// The counts that settle most verdicts come from the widest code the processor
+// runs (32 or 64 bytes at a time) and from the code every target builds; each
+// must count every byte wherever it falls, a lead at the end of a chunk with its
+// continuation in the next included.
+TEST(Utf8TableJudgementTest, HighByteCountsDoNotDependOnTheCodeThatCountsThem) {
+  const unsigned char kinds[] = {'a', 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xE3, 0xF4, 0xF5, 0xFF};
+  std::mt19937 generator(1220);
+  for (const TextScan scan : {TextScan::Baseline, TextScan::Avx2, TextScan::Avx512}) {
+    LimitTextScan(scan);
+    for (int round = 0; round < 3000; ++round) {
+      std::string text(static_cast<std::size_t>(round % 300), '\0');
+      for (char& c : text) c = static_cast<char>(kinds[generator() % std::size(kinds)]);
+      HighByteCounts expected;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        expected.high += byte >= 0x80;
+        expected.leads += byte >= 0xC2 && byte <= 0xF4 && i + 1 < text.size() &&
+                          (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
+      }
+      const HighByteCounts counts = CountHighBytes(text);
+      SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", round " << round);
+      ASSERT_EQ(counts.high, expected.high);
+      ASSERT_EQ(counts.leads, expected.leads);
+    }
+  }
+  LimitTextScan(TextScan::Avx512);
 }
 
 TEST(Utf8TableConversionTest, ConvertsAndNamesTheFirstCharacterWithoutByteForm) {
