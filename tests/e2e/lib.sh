@@ -110,6 +110,13 @@ fail() {
 launch() {
   : >"$WORK/$SCENARIO.stdout"
   : >"$WORK/$SCENARIO.stderr"
+  # Under AddressSanitizer a leak's stack is unwound in full: Qt is built without
+  # frame pointers, and only a whole stack names the Qt function that a line of
+  # scripts/lsan-suppressions.txt names.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then
+    local ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+    export ASAN_OPTIONS
+  fi
   timeout -k 5 "$PROGRAM_SECONDS" "$DRILVA" "$@" \
     >"$WORK/$SCENARIO.stdout" 2>"$WORK/$SCENARIO.stderr" </dev/null &
   PROGRAM_PID=$!
