@@ -1,7 +1,9 @@
 #include "platform/qt/appearance.h"
 
+#include <QFontDatabase>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include "res/resources.h"
 
@@ -32,9 +34,20 @@ QIcon AppIcon() {
 }
 
 QFont DialogFont(int points) {
+  // The first of the dialogs' families that is installed, alone: given a list,
+  // Qt asks fontconfig for the fallbacks of each family for each script it
+  // meets, a tenth of the start dialog's way to the screen. A character the
+  // family lacks still comes from the system's fallbacks.
+  static const QString family = [] {
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP"}) {
+      const QString candidate = QString::fromLatin1(name);
+      if (installed.contains(candidate, Qt::CaseInsensitive)) return candidate;
+    }
+    return QStringLiteral("IPAPGothic");  // none installed: Qt's substitutes decide
+  }();
   QFont font;
-  font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
+  font.setFamily(family);
   font.setPointSize(points > 0 ? points : kDefaultDialogPoints);
   return font;
 }
