@@ -238,6 +238,24 @@ const unsigned char* LeaveBlocks(CellScan& scan, const unsigned char* p) {
   return p;
 }
 
+// The block at p taken sixteen bytes at a time instead, for a block scan whose
+// cell count and write position live in count and write: false when the block
+// scan must stop at p (a '/' there, or the last cells near), with scan then
+// holding where the 16-byte scan stopped.
+[[gnu::always_inline]] inline bool TakeBlockInChunks(CellScan& scan, const unsigned char*& p, std::size_t& count,
+                                                     char*& write) {
+  scan.count = count;
+  scan.write = write;
+  scan.cellStart = scan.cells[count];
+  const unsigned char* const blockEnd = p + 64;
+  while (p < blockEnd && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
+  if (*p == '/' || scan.count > kMaxCells - 64) return false;
+  count = scan.count;
+  write = scan.write;
+  scan.cells[count] = scan.cellStart;
+  return true;
+}
+
 // Past the first line, 64 bytes at a time while at least 128 are left and 64
 // cells short of the last: each block is stored whole (a 0 for each separator),
 // then once more from the byte after its first run of line ends, quotes and TABs
@@ -265,15 +283,7 @@ template <class Blocks>
     const std::uint64_t lowest = dropped & (0 - dropped);
     const std::uint64_t carried = dropped + lowest;
     if ((masks.slashes | (dropped & carried)) != 0) {
-      scan.count = count;
-      scan.write = write;
-      scan.cellStart = cells[count];
-      const unsigned char* const blockEnd = p + 64;
-      while (p < blockEnd && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
-      if (*p == '/' || scan.count > kMaxCells - 64) return LeaveBlocks(scan, p);
-      count = scan.count;
-      write = scan.write;
-      cells[count] = scan.cellStart;
+      if (!TakeBlockInChunks(scan, p, count, write)) return LeaveBlocks(scan, p);
       continue;
     }
     const std::uint64_t first = Blocks::TrailingZeros(dropped);             // 64 when there is none
@@ -339,15 +349,7 @@ bool HasWideBlocks() {
   while (end - p >= 128 && count <= kMaxCells - 64) {
     const __m512i v = _mm512_loadu_si512(p);
     if (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('/')) != 0) {
-      scan.count = count;
-      scan.write = write;
-      scan.cellStart = cells[count];
-      const unsigned char* const blockEnd = p + 64;
-      while (p < blockEnd && scan.count <= kMaxCells - 16 && *p != '/') p = TakeChunk(scan, p);
-      if (*p == '/' || scan.count > kMaxCells - 64) return LeaveBlocks(scan, p);
-      count = scan.count;
-      write = scan.write;
-      cells[count] = scan.cellStart;
+      if (!TakeBlockInChunks(scan, p, count, write)) return LeaveBlocks(scan, p);
       continue;
     }
     const __mmask64 separators = _mm512_cmpeq_epi8_mask(v, separator);
