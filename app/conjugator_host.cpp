@@ -17,14 +17,8 @@ struct OpenedModule {
 const OpenedModule& Opened() {
   static const OpenedModule opened = [] {
     OpenedModule o;
-    using Entry = const ConjugatorModule* (*)();
-    auto entry =
-        reinterpret_cast<Entry>(OpenModuleEntry(kConjugatorModuleFile, kConjugatorModuleEntry, o.reason));
-    const ConjugatorModule* module = entry ? entry() : nullptr;
-    if (module && (module->version != kConjugatorModuleVersion || module->size != sizeof(ConjugatorModule)))
-      o.reason = std::string(kConjugatorModuleFile) + " belongs to another build of the program";
-    else if (module)
-      o.module = module;
+    o.module = OpenModuleTable<ConjugatorModule>(kConjugatorModuleFile, kConjugatorModuleEntry,
+                                                 kConjugatorModuleVersion, o.reason);
     if (!o.module) o.reason = "tables cannot be made: " + o.reason;
     return o;
   }();

@@ -17,14 +17,8 @@ struct OpenedModule {
 const OpenedModule& Opened() {
   static const OpenedModule opened = [] {
     OpenedModule o;
-    using Entry = const HistoryModule* (*)();
-    auto entry =
-        reinterpret_cast<Entry>(drilva::OpenModuleEntry(kHistoryModuleFile, kHistoryModuleEntry, o.reason));
-    const HistoryModule* module = entry ? entry() : nullptr;
-    if (module && (module->version != kHistoryModuleVersion || module->size != sizeof(HistoryModule)))
-      o.reason = std::string(kHistoryModuleFile) + " belongs to another build of the program";
-    else if (module)
-      o.module = module;
+    o.module = drilva::OpenModuleTable<HistoryModule>(kHistoryModuleFile, kHistoryModuleEntry,
+                                                      kHistoryModuleVersion, o.reason);
     if (!o.module) o.reason = "the learning record's module cannot be opened: " + o.reason;
     return o;
   }();

@@ -29,15 +29,8 @@ namespace {
 // saying why on standard error.
 std::unique_ptr<platform::Backend> OpenTerminalBackend(const std::string& name, platform::BellMode bellMode) {
   std::string error;
-  using Entry = const platform::tty::TtyModule* (*)();
-  auto entry = reinterpret_cast<Entry>(
-      drilva::OpenModuleEntry(platform::tty::kTtyModuleFile, platform::tty::kTtyModuleEntry, error));
-  const platform::tty::TtyModule* module = entry ? entry() : nullptr;
-  if (module && (module->version != platform::tty::kTtyModuleVersion ||
-                 module->size != sizeof(platform::tty::TtyModule))) {
-    error = std::string(platform::tty::kTtyModuleFile) + " belongs to another build of the program";
-    module = nullptr;
-  }
+  const platform::tty::TtyModule* module = drilva::OpenModuleTable<platform::tty::TtyModule>(
+      platform::tty::kTtyModuleFile, platform::tty::kTtyModuleEntry, platform::tty::kTtyModuleVersion, error);
   if (!module) {
     std::fprintf(stderr, "%s: the text-terminal backend cannot be loaded: %s\n", name.c_str(), error.c_str());
     return nullptr;

@@ -22,4 +22,19 @@ std::string ModuleFolder();
 // `entry`, or null with a one-line reason. A module stays open for the run.
 void* OpenModuleEntry(std::string_view file, const char* entry, std::string& reason);
 
+// The table a module's entry returns, or null with a one-line reason: the module
+// cannot be opened, or its table is of another build of the program (its
+// version or size differ from this build's Table).
+template <class Table>
+const Table* OpenModuleTable(std::string_view file, const char* entry, int version, std::string& reason) {
+  using Entry = const Table* (*)();
+  auto function = reinterpret_cast<Entry>(OpenModuleEntry(file, entry, reason));
+  const Table* table = function ? function() : nullptr;
+  if (table && (table->version != version || table->size != sizeof(Table))) {
+    reason = std::string(file) + " belongs to another build of the program";
+    return nullptr;
+  }
+  return table;
+}
+
 }  // namespace drilva
