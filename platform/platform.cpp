@@ -52,8 +52,8 @@ bool PeekMessage(Message& message) {
 }
 
 void WaitMessage() {
-  if (!g_queue.empty()) return;
-  if (g_backend) g_backend->Pump();
+  // Each backend's wait delivers what is pending before it sleeps, so no pump of
+  // its own comes first: the wait follows an empty PeekMessage, which just pumped.
   while (g_queue.empty() && g_backend && !TerminationRequested()) g_backend->WaitForEvents();
 }
 
