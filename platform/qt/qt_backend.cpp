@@ -153,6 +153,7 @@ void QtBackend::DestroyWindow(WindowId id) {
   std::unique_ptr<QWidget> widget = std::move(it->second);
   windows_.erase(it);
   canvases_.erase(id);
+  heldKeys_.erase(id);
   // Without a window manager nobody gives the keyboard back when a box closes:
   // the window that opened it takes it again.
   QWidget* owner = widget->isActiveWindow() ? widget->parentWidget() : nullptr;
@@ -170,8 +171,13 @@ void QtBackend::ShowWindow(WindowId id, bool visible) {
   QWidget* widget = NativeWidget(id);
   if (!widget) return;
   if (!visible) {
+    if (widget->isVisible()) heldKeys_[id].Release(widget);
     widget->hide();
     return;
+  }
+  if (auto held = heldKeys_.find(id); held != heldKeys_.end()) {
+    held->second.Restore();
+    heldKeys_.erase(held);
   }
   if (DialogWindow* dialog = DialogOf(id)) dialog->PrepareFirstShow();
   widget->show();

@@ -17,6 +17,7 @@
 
 #include "platform/bell.h"
 #include "platform/platform.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/appearance.h"
 #include "platform/qt/canvas_window.h"
 #include "platform/qt/dialog_window.h"
@@ -134,6 +135,7 @@ class QtBackend : public Backend {
 
   std::map<WindowId, std::unique_ptr<QWidget>> windows_;  // the native windows by id
   std::map<WindowId, CanvasWindow*> canvases_;  // the plain ones among them, for the drawing calls
+  std::map<WindowId, HeldAccessKeys> heldKeys_;  // of the windows hidden after they were shown
   std::uint64_t posted_ = 0;  // messages posted from Qt events (the wait watches it)
   BellMode bellMode_ = BellMode::Sound;
   std::unique_ptr<QObject> bellContext_;  // receives the visible bells of failed sounds

@@ -1,6 +1,7 @@
 // The start dialog's template as real Qt widgets, run through platform::Dialog:
 // what a user's edits, clicks, Enter, Esc, the close box and the menu post, and
 // that the program's own changes post nothing.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcutEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -214,6 +216,45 @@ TEST_F(DialogTest, LabelAccessKeyFocusesTheNextControlWithoutPressingIt) {
   EXPECT_EQ(afterOrder, random) << "the order label leads to the checked order button";
   EXPECT_EQ(afterNumber, edit);
   EXPECT_TRUE(dialog.commands.empty());
+}
+
+// The start dialog hides while a lesson runs: Qt would match every key typed in
+// the lesson against the access keys it holds, so it holds none while hidden,
+// and they work again once it shows.
+TEST_F(DialogTest, AHiddenDialogHoldsNoAccessKeysAndGetsThemBackWhenShown) {
+  int heldWhileHidden = -1;
+  bool forwardBefore = true;
+  bool forwardAfter = false;
+  QWidget* focusAfterNumberKey = nullptr;
+  QWidget* edit = nullptr;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* widget = backend().NativeWidget(d.Id());
+    edit = Control(d, res::kIdcStartNumber);
+    d.CheckButton(res::kIdcOrderRandom, true);
+    d.Show(false);
+    heldWhileHidden = 0;
+    for (QAbstractButton* b : widget->findChildren<QAbstractButton*>())
+      heldWhileHidden += !b->shortcut().isEmpty();
+    for (QLabel* l : widget->findChildren<QLabel*>()) heldWhileHidden += l->buddy() != nullptr;
+    d.Show(true);
+    forwardBefore = d.IsButtonChecked(res::kIdcOrderForward);
+    // Through Qt's own matching of a key press against the access keys, which
+    // takes keys for the active window only.
+    widget->activateWindow();
+    if (QTest::qWaitForWindowActive(widget)) {
+      QTest::keyClick(widget, Qt::Key_S, Qt::AltModifier);
+      // A button's access key clicks it a moment later, as a click one sees.
+      forwardAfter = QTest::qWaitFor([&] { return d.IsButtonChecked(res::kIdcOrderForward); });
+      QTest::keyClick(widget, Qt::Key_K, Qt::AltModifier);
+      focusAfterNumberKey = widget->focusWidget();
+    }
+    EndFromScript(d, 0);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(heldWhileHidden, 0);
+  EXPECT_FALSE(forwardBefore);
+  EXPECT_TRUE(forwardAfter) << "the button's access key (S) works after the dialog showed again";
+  EXPECT_EQ(focusAfterNumberKey, edit) << "the label's access key (K) leads to its control again";
 }
 
 TEST_F(DialogTest, MenuItemPostsItsSystemCommand) {
