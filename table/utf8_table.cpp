@@ -391,6 +391,282 @@ std::size_t FirstHighByte(const unsigned char* p, std::size_t n) {
   return NextHighByte(std::string_view(reinterpret_cast<const char*>(p), n), i);
 }
 
+#if DRILVA_WIDE_COUNT
+#define DRILVA_WIDE_CONVERT 1
+constexpr std::size_t kWideChunk = 64;  // bytes of the block the wide conversion looks at at once
+
+// For each mask of eight byte lanes, the byte shuffle that moves the lanes kept
+// to the front, in order (the lanes after them are zero).
+struct KeepShuffles {
+  std::uint64_t control[256];
+};
+constexpr KeepShuffles MakeKeepShuffles() {
+  KeepShuffles shuffles{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::uint64_t control = 0;
+    unsigned kept = 0;
+    for (unsigned lane = 0; lane < 8; ++lane)
+      if (mask >> lane & 1) control |= std::uint64_t{lane} << (8 * kept++);
+    for (; kept < 8; ++kept) control |= std::uint64_t{0x80} << (8 * kept);
+    shuffles.control[mask] = control;
+  }
+  return shuffles;
+}
+constexpr KeepShuffles kKeepShuffles = MakeKeepShuffles();
+
+// The top bit of each of the 64 bytes of lo and hi, lo's first.
+[[gnu::target("avx2")]] inline std::uint64_t TopBits(__m256i lo, __m256i hi) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+// A bit for each of the 64 bytes of lo and hi whose bits in top are those of value.
+[[gnu::target("avx2")]] inline std::uint64_t BitsWhere(__m256i lo, __m256i hi, __m256i top, __m256i value) {
+  return TopBits(_mm256_cmpeq_epi8(_mm256_and_si256(lo, top), value),
+                 _mm256_cmpeq_epi8(_mm256_and_si256(hi, top), value));
+}
+
+// The sixteen bytes at p, each in a lane of sixteen bits.
+[[gnu::target("avx2")]] inline __m256i WidenSixteen(const unsigned char* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// A chunk of the wide conversion, its forms written, waiting to be moved to the
+// output: its bytes (the forms over their characters' first bytes), where it
+// began in the input, and the bytes of the copy it stands for.
+struct WideChunk {
+  alignas(32) unsigned char bytes[64 + 32];  // two bytes of a last form, and room for loads past it
+  std::size_t r;
+  std::size_t taken;
+  std::uint64_t leads;    // first bytes of characters beyond ASCII
+  std::uint64_t follows;  // their continuation bytes
+};
+
+// Moves a waiting chunk's kept bytes to out at w: ASCII, each form's first byte,
+// and its second where it has one (never 0: 0 marks a form of one byte).
+// False, with nothing written, when some character of it has no form (a form's
+// first byte is never 0).
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] inline bool FlushWideChunk(const WideChunk& chunk, unsigned char* out,
+                                                                   std::size_t& w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(chunk.bytes));
+  const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(chunk.bytes + 32));
+  if (chunk.leads == 0) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w + 32), b);
+    w += chunk.taken;
+    return true;
+  }
+  const std::uint64_t zeros = TopBits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
+  if ((zeros & chunk.leads) != 0) return false;
+  const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+  for (unsigned eighth = 0; eighth < 8; ++eighth) {
+    const auto mask = static_cast<unsigned>(keep >> (8 * eighth) & 0xFF);
+    const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chunk.bytes + 8 * eighth));
+    const __m128i control = _mm_cvtsi64_si128(static_cast<long long>(kKeepShuffles.control[mask]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + w), _mm_shuffle_epi8(lanes, control));
+    w += static_cast<std::size_t>(__builtin_popcount(mask));
+  }
+  return true;
+}
+
+// The conversion 64 bytes at a time for a processor with AVX2, BMI and POPCNT,
+// from r in `in` to w in `out` (w never ahead of r), while 64 bytes are left.
+// A chunk's bytes are classed by vector compares into bit masks; when every byte
+// beyond ASCII belongs to a character of two or three bytes that ends in the
+// chunk (one cut by the chunk's end is left for the next), the code point that
+// would begin at each byte is worked out sixteen at a time, and each
+// character's form is looked up and written over its first bytes in a copy of
+// the chunk: the only work done character by character, with no branch on a
+// character's length. The bytes kept (ASCII, and each form's) are moved
+// together eight at a time by a byte shuffle, a chunk later: the copy's bytes
+// are then read back whole, not waited for while the forms are still being
+// stored. It stops at a chunk it cannot take whole: a byte that begins no
+// character of two or three bytes there, or a character with no form; the
+// caller takes that chunk character by character.
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void ConvertChunksAvx2(const unsigned char* in, unsigned char* out,
+                                                             std::size_t n, std::size_t& rAt, std::size_t& wAt) {
+  const __m256i topTwo = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i topThree = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i topFour = _mm256_set1_epi8(static_cast<char>(0xF0));
+  const __m256i continuation = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  const __m256i low11 = _mm256_set1_epi16(0x7FF);
+  const __m256i first3 = _mm256_set1_epi16(0x800);  // the first code point of three bytes
+  const __m256i last2 = _mm256_set1_epi16(0xDF);    // the last lead of two bytes
+  // Kept out of memory: a byte stored to out could otherwise be one of them.
+  std::size_t r = rAt;
+  std::size_t w = wAt;
+  WideChunk chunks[2];
+  WideChunk* waiting = nullptr;
+  unsigned next = 0;
+  alignas(32) std::uint16_t points[kWideChunk];
+  while (n - r >= kWideChunk) {
+    WideChunk& chunk = chunks[next];
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + r));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + r + 32));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(chunk.bytes), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(chunk.bytes + 32), b);
+    chunk.r = r;
+    const std::uint64_t high = TopBits(a, b);
+    if (high == 0) {
+      chunk.taken = kWideChunk;
+      chunk.leads = 0;
+      chunk.follows = 0;
+    } else {
+      const std::uint64_t follows = BitsWhere(a, b, topTwo, continuation);  // 80..BF
+      const std::uint64_t lead2 = BitsWhere(a, b, topThree, topTwo);         // C0..DF
+      const std::uint64_t lead3 = BitsWhere(a, b, topFour, topThree);        // E0..EF
+      if ((high & ~follows) != (lead2 | lead3)) break;  // a lead of four bytes, or F8..FF
+      // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
+      const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
+      const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
+      const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
+      const std::uint64_t leads = (lead2 | lead3) & inChunk;
+      // Each lead's continuation bytes follow it, and no other.
+      if ((follows & inChunk) != ((leads << 1 | (lead3 & inChunk) << 2) & inChunk)) break;
+      // The code point of a character of two or of three bytes beginning at each
+      // byte, sixteen at a time; 0 (no form) where three bytes make an overlong one.
+      for (unsigned at = 0; at < kWideChunk; at += 16) {
+        const unsigned char* const from = in + r + at;
+        const __m256i b0 = WidenSixteen(from);
+        const __m256i low1 = _mm256_and_si256(WidenSixteen(from + 1), low6);
+        const __m256i low2 = _mm256_and_si256(WidenSixteen(from + 2), low6);
+        const __m256i cp2 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 6), low1), low11);
+        __m256i cp3 = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(low1, 6)), low2);
+        cp3 = _mm256_and_si256(cp3, _mm256_cmpeq_epi16(_mm256_max_epu16(cp3, first3), cp3));
+        const __m256i cp = _mm256_blendv_epi8(cp2, cp3, _mm256_cmpgt_epi16(b0, last2));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(points + at), cp);
+      }
+      for (std::uint64_t m = leads; m != 0; m = _blsr_u64(m)) {
+        const auto p = static_cast<unsigned>(std::countr_zero(m));
+        const std::uint16_t form = platform::kTableForms[points[p]];
+        std::memcpy(chunk.bytes + p, &form, 2);
+      }
+      chunk.taken = taken;
+      chunk.leads = leads;
+      chunk.follows = follows & inChunk;
+    }
+    if (waiting != nullptr && !FlushWideChunk(*waiting, out, w)) {
+      r = waiting->r;
+      waiting = nullptr;
+      break;
+    }
+    waiting = &chunk;
+    next ^= 1;
+    r += chunk.taken;
+  }
+  if (waiting != nullptr && !FlushWideChunk(*waiting, out, w)) r = waiting->r;
+  rAt = r;
+  wAt = w;
+}
+
+// The 32 bytes at p, each in a lane of sixteen bits.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i WidenThirtyTwo(const unsigned char* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+// The code point of a character of two or three bytes beginning at each of the
+// 32 bytes at p, as ConvertChunksAvx2 works them out, with AVX-512.
+[[gnu::target("avx512f,avx512bw")]] inline __m512i CodePointsAt(const unsigned char* p) {
+  const __m512i low6 = _mm512_set1_epi16(0x3F);
+  const __m512i b0 = WidenThirtyTwo(p);
+  const __m512i low1 = _mm512_and_si512(WidenThirtyTwo(p + 1), low6);
+  const __m512i low2 = _mm512_and_si512(WidenThirtyTwo(p + 2), low6);
+  const __m512i cp2 = _mm512_and_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 6), low1), _mm512_set1_epi16(0x7FF));
+  __m512i cp3 = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(low1, 6)), low2);
+  cp3 = _mm512_maskz_mov_epi16(_mm512_cmpge_epu16_mask(cp3, _mm512_set1_epi16(0x800)), cp3);
+  return _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(b0, _mm512_set1_epi16(0xDF)), cp2, cp3);
+}
+
+// FlushWideChunk with AVX-512: the kept bytes moved together in one compress.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] inline bool FlushWideChunk512(
+    const WideChunk& chunk, unsigned char* out, std::size_t& w) {
+  const __m512i bytes = _mm512_load_si512(chunk.bytes);
+  if (chunk.leads == 0) {
+    _mm512_storeu_si512(out + w, bytes);
+    w += chunk.taken;
+    return true;
+  }
+  const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(bytes, _mm512_setzero_si512());
+  if ((zeros & chunk.leads) != 0) return false;
+  const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+  _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(keep, bytes));
+  w += static_cast<std::size_t>(__builtin_popcountll(keep));
+  return true;
+}
+
+// ConvertChunksAvx2 for a processor with AVX-512 (BW, VBMI2): a chunk is one
+// register, its classes come as masks and its kept bytes are moved by one compress.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] void ConvertChunksAvx512(
+    const unsigned char* in, unsigned char* out, std::size_t n, std::size_t& rAt, std::size_t& wAt) {
+  const __m512i topTwo = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i topThree = _mm512_set1_epi8(static_cast<char>(0xE0));
+  const __m512i topFour = _mm512_set1_epi8(static_cast<char>(0xF0));
+  const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
+  std::size_t r = rAt;
+  std::size_t w = wAt;
+  WideChunk chunks[2];
+  WideChunk* waiting = nullptr;
+  unsigned next = 0;
+  alignas(64) std::uint16_t points[kWideChunk];
+  while (n - r >= kWideChunk) {
+    WideChunk& chunk = chunks[next];
+    const __m512i v = _mm512_loadu_si512(in + r);
+    _mm512_store_si512(chunk.bytes, v);
+    chunk.r = r;
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (high == 0) {
+      chunk.taken = kWideChunk;
+      chunk.leads = 0;
+      chunk.follows = 0;
+    } else {
+      const std::uint64_t follows = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topTwo), continuation);
+      const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topThree), topTwo);
+      const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topFour), topThree);
+      if ((high & ~follows) != (lead2 | lead3)) break;
+      const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
+      const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
+      const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
+      const std::uint64_t leads = (lead2 | lead3) & inChunk;
+      if ((follows & inChunk) != ((leads << 1 | (lead3 & inChunk) << 2) & inChunk)) break;
+      _mm512_store_si512(points, CodePointsAt(in + r));
+      _mm512_store_si512(points + 32, CodePointsAt(in + r + 32));
+      for (std::uint64_t m = leads; m != 0; m = _blsr_u64(m)) {
+        const auto p = static_cast<unsigned>(std::countr_zero(m));
+        const std::uint16_t form = platform::kTableForms[points[p]];
+        std::memcpy(chunk.bytes + p, &form, 2);
+      }
+      chunk.taken = taken;
+      chunk.leads = leads;
+      chunk.follows = follows & inChunk;
+    }
+    if (waiting != nullptr && !FlushWideChunk512(*waiting, out, w)) {
+      r = waiting->r;
+      waiting = nullptr;
+      break;
+    }
+    waiting = &chunk;
+    next ^= 1;
+    r += chunk.taken;
+  }
+  if (waiting != nullptr && !FlushWideChunk512(*waiting, out, w)) r = waiting->r;
+  rAt = r;
+  wAt = w;
+}
+
+// The widest conversion the processor runs and the limit of LimitTextScan allows.
+TextScan WideConversion() {
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  static const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+  const TextScan widest = WidestTextScan();
+  if (widest >= TextScan::Avx512 && hasAvx512) return TextScan::Avx512;
+  if (widest >= TextScan::Avx2 && hasAvx2) return TextScan::Avx2;
+  return TextScan::Baseline;
+}
+#endif
+
 }  // namespace
 
 std::size_t Utf8FirstBlock::Convert(unsigned char* block, std::size_t n, std::size_t size) {
@@ -417,6 +693,31 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
   const unsigned char* const in = original_.get();
   unsigned char* const out = block_;
   const std::size_t n = read_;
+#if DRILVA_WIDE_CONVERT
+  // The wide conversion as far as it goes, each chunk it leaves character by
+  // character; the last bytes as below.
+  if (const TextScan wide = WideConversion(); wide != TextScan::Baseline) {
+    for (;;) {
+      if (wide == TextScan::Avx512) ConvertChunksAvx512(in, out, n, r, w);
+      else ConvertChunksAvx2(in, out, n, r, w);
+      if (n - r < kWideChunk) break;
+      for (const std::size_t end = r + kWideChunk; r < end;) {
+        if (in[r] < 0x80) {
+          out[w++] = in[r++];
+          continue;
+        }
+        const Position next = ConvertOne(r, w);
+        if (next.r == kNoCharacter) {
+          originalEnd_ = r;
+          convertedEnd_ = w;
+          return;
+        }
+        r = next.r;
+        w = next.w;
+      }
+    }
+  }
+#endif
   for (;;) {
     // Sixteen bytes copied at a time up to a byte beyond ASCII; then the
     // characters from there, while one follows another. The copy stays in the

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "platform/encoding.h"
 #include "table/text_scan.h"
 #include "tests/support/test_support.h"
+#include "text/utf8.h"
 
 namespace drilva {
 namespace {
@@ -160,6 +164,96 @@ TEST(Utf8TableJudgementTest, HighByteCountsDoNotDependOnTheCodeThatCountsThem) {
       SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", round " << round);
       ASSERT_EQ(counts.high, expected.high);
       ASSERT_EQ(counts.leads, expected.leads);
+    }
+  }
+  LimitTextScan(TextScan::Avx512);
+}
+
+// What Utf8FirstBlock makes of a first block, worked out character by character.
+struct BlockConversion {
+  bool converted = false;
+  std::string bytes;         // the block as the reader gets it
+  std::size_t fileEnd = 0;   // the bytes of the block converted
+  char32_t unmappable = 0;   // the first character with no byte form, if any
+};
+
+BlockConversion ConvertCharacterByCharacter(std::string_view text) {
+  BlockConversion result;
+  std::size_t high = 0;
+  while (high < text.size() && static_cast<unsigned char>(text[high]) < 0x80) ++high;
+  if (high == text.size() || Utf8SequenceLength(text, high) == 0) {
+    result.bytes = text;
+    result.fileEnd = text.size();
+    return result;
+  }
+  result.converted = true;
+  result.bytes = text.substr(0, high);
+  std::size_t r = high == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : high;
+  for (std::size_t length; r < text.size() && (length = Utf8SequenceLength(text, r)) != 0; r += length) {
+    if (length == 1) {
+      result.bytes += text[r];
+      continue;
+    }
+    std::size_t pos = r;
+    const char32_t character = platform::DecodeUtf8(text, pos);
+    const std::uint16_t form = platform::TableFormOf(character);
+    if (form == 0) {
+      if (result.unmappable == 0) result.unmappable = character;
+      result.bytes += text.substr(r, length);
+    } else {
+      result.bytes += static_cast<char>(form & 0xFF);
+      if (form > 0xFF) result.bytes += static_cast<char>(form >> 8);
+    }
+  }
+  result.fileEnd = r;
+  return result;
+}
+
+// The first block is converted 64 bytes at a time where the processor allows
+// (AVX2, AVX-512), and by the code every target builds elsewhere: each must give
+// the bytes, the end and the first unmappable character that a conversion
+// character by character gives, whatever falls across the end of a chunk (a
+// character, the first byte that is not UTF-8, the end of the block).
+TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
+  // Mostly text a table holds, so that most blocks are converted far; now and
+  // then a character without form or a byte that ends the conversion.
+  const std::string common[] = {"a", "ab", "verb", ",", "\r\n", "\xC3\xA9", "\xC3\xAA",
+                                "\xC2\xA5", "\xCE\xB1", "\xE3\x83\x95", "\xE8\xA9\xB1",
+                                "\xEF\xBC\x88", "\xE2\x82\xAC", "\xEF\xBD\xB1", "\xD0\x96"};
+  const std::string rare[] = {"\xED\x95\x9C", "\xF0\x9F\x98\x80", "\xC2\x81", Bytes({0xE9}),
+                              Bytes({0x80}), Bytes({0xFF}), "\xC0\x80", "\xE0\x80\x80",
+                              "\xE0\xA0\x80", "\xED\xA0\x80", "\xE3\x83", "\xEF\xBB\xBF"};
+  std::mt19937 generator(2112);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 7 == 0 ? std::string(kUtf8Bom) : "";
+    const std::size_t size = 1 + generator() % 700;
+    while (text.size() < size) {
+      text += generator() % 150 == 0 ? rare[generator() % std::size(rare)]
+                                     : common[generator() % std::size(common)];
+    }
+    if (round % 3 == 0) text.resize(size);  // the block's end may cut a character
+    const BlockConversion expected = ConvertCharacterByCharacter(text);
+    std::string baselineMessage;
+    for (const TextScan scan : {TextScan::Baseline, TextScan::Avx2, TextScan::Avx512}) {
+      SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", round " << round << ", "
+                                      << testing::PrintToString(text));
+      LimitTextScan(scan);
+      std::vector<unsigned char> block(text.begin(), text.end());
+      Utf8FirstBlock first;
+      const std::size_t n = first.Convert(block.data(), block.size(), block.size() + 1);
+      ASSERT_EQ(first.Converted(), expected.converted);
+      ASSERT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)), expected.bytes);
+      if (!expected.converted) continue;
+      EXPECT_EQ(first.FileBytesTaken(n), expected.fileEnd);
+      ASSERT_EQ(first.Judge(n, true) == Utf8FirstBlock::Verdict::Unmappable, expected.unmappable != 0);
+      if (expected.unmappable == 0) continue;
+      // The message names the character and its line.
+      const std::string message = first.UnmappableMessage("t.txt");
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(expected.unmappable));
+      EXPECT_NE(message.find(code), std::string::npos) << message;
+      if (scan == TextScan::Baseline) baselineMessage = message;
+      else EXPECT_EQ(message, baselineMessage);
     }
   }
   LimitTextScan(TextScan::Avx512);
