@@ -434,7 +434,7 @@ constexpr KeepShuffles kKeepShuffles = MakeKeepShuffles();
 // output: its bytes (the forms over their characters' first bytes), where it
 // began in the input, and the bytes of the copy it stands for.
 struct WideChunk {
-  alignas(32) unsigned char bytes[64 + 32];  // two bytes of a last form, and room for loads past it
+  alignas(64) unsigned char bytes[64 + 64];  // two bytes of a last form, and room for loads past it
   std::size_t r;
   std::size_t taken;
   std::uint64_t leads;    // first bytes of characters beyond ASCII
