@@ -1,9 +1,14 @@
 // The look of the Qt backend's windows: the terminal's fixed-pitch font, the
-// dialogs' UI font and the application icon.
+// dialogs' UI font, the dialogs' units and the application icon.
 #pragma once
 
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QSize>
+#include <QStringView>
+
+#include <vector>
 
 namespace platform::qt {
 
@@ -13,6 +18,25 @@ constexpr int kTerminalFontPixels = 16;  // pixel height of the terminal's fonts
 QFont TerminalFont(int pixelHeight, bool fixedPitch);
 // The dialogs' family at a point size (9 when not positive).
 QFont DialogFont(int points);
+// The advance of each character of the text in the font at its size, in 1/64
+// pixel, read from the font's own tables (TrueType outlines: the horizontal
+// metrics, as the font engine scales them) without shaping or loading a glyph.
+// Empty when the tables do not give what the text engine lays out: no such
+// tables, positioning or variation tables (kerning, other instances), a style
+// the engine synthesizes, a size that is not a whole number of pixels, or a
+// character the font lacks.
+std::vector<int> DesignAdvances(const QFont& font, QStringView text);
+
+// What a dialog unit is made of: the average advance of the Latin letters in
+// the font (a unit across is a quarter of it) and the font's line height (a
+// unit down is an eighth of it), in pixels, at least 1 each.
+QSize DialogBaseUnits(const QFont& font);
+
+// The picture of an XPM image of one character a pixel whose colours are
+// "#RRGGBB" or "None", read straight from its rows; a null image for any other
+// XPM (QPixmap reads those).
+QImage ImageFromXpm(const char* const* xpm);
+
 // The application icon (32 x 32 and 16 x 16).
 QIcon AppIcon();
 

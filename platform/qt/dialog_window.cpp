@@ -1,10 +1,10 @@
 #include "platform/qt/dialog_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,6 +29,27 @@ Qt::WindowFlags DialogFlags(const DialogTemplate& t, QWidget* owner) {
          Qt::WindowCloseButtonHint;
 }
 
+// Makes a font the application's for as long as it lives, then gives the
+// application its font back. (Qt then counts that font as the program's choice:
+// a change of the desktop's font during the run no longer reaches the windows
+// that take the application's font.)
+class ScopedApplicationFont {
+ public:
+  explicit ScopedApplicationFont(const QFont& font)
+      : previous_(QApplication::font()), changed_(font != previous_) {
+    if (changed_) QApplication::setFont(font);
+  }
+  ~ScopedApplicationFont() {
+    if (changed_) QApplication::setFont(previous_);
+  }
+  ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+  ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+ private:
+  QFont previous_;
+  bool changed_;
+};
+
 bool TakesFocus(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::Edit ||
          kind == ControlKind::RadioButton;
@@ -49,10 +70,9 @@ DialogWindow::DialogWindow(WindowId id, PostFunction post, const DialogTemplate&
 
 void DialogWindow::Build(const DialogTemplate& t) {
   // Dialog units: a quarter of the font's average letter width, an eighth of its height.
-  QFontMetrics metrics(font());
-  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int baseX = std::max((metrics.horizontalAdvance(letters) / 26 + 1) / 2, 1);
-  const int baseY = std::max(metrics.height(), 1);
+  const QSize base = DialogBaseUnits(font());
+  const int baseX = base.width();
+  const int baseY = base.height();
   auto px = [baseX](int du) { return (du * baseX + 2) / 4; };
   auto py = [baseY](int du) { return (du * baseY + 4) / 8; };
 
@@ -115,7 +135,14 @@ QWidget* DialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup*& grou
       return button;
     }
     case ControlKind::Edit: {
-      auto* edit = new QLineEdit(text, this);
+      QLineEdit* edit = nullptr;
+      {
+        // A line edit lays out its text once in the application's font before it takes
+        // the dialog's: with the dialog's font as the application's meanwhile, that first
+        // layout loads no font of its own.
+        const ScopedApplicationFont dialogFont(font());
+        edit = new QLineEdit(text, this);
+      }
       edit->setFrame(c.flags & kBorder);
       edit->setFocusPolicy(focus);
       edit->installEventFilter(this);

@@ -257,6 +257,33 @@ TEST_F(DialogTest, AHiddenDialogHoldsNoAccessKeysAndGetsThemBackWhenShown) {
   EXPECT_EQ(focusAfterNumberKey, edit) << "the label's access key (K) leads to its control again";
 }
 
+// Every control of the start dialog gets at least the room its text needs in the
+// dialog's font, and making the dialog leaves the application's font as it was.
+TEST_F(DialogTest, ControlsGetTheRoomTheirTextsNeedAndTheApplicationFontStays) {
+  const QFont applicationFont = QApplication::font();
+  std::string cramped;  // the classes of the controls with too little room
+  bool editInDialogFont = false;
+  bool applicationFontKept = false;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* widget = backend().NativeWidget(d.Id());
+    applicationFontKept = QApplication::font() == applicationFont;
+    editInDialogFont = Control(d, res::kIdcStartNumber)->font() == widget->font();
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+      const bool text = qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child);
+      if (!text && !qobject_cast<QLineEdit*>(child)) continue;
+      const QSize hint = child->sizeHint();
+      if ((text && child->width() < hint.width()) || child->height() < hint.height())
+        cramped += std::string(child->metaObject()->className()) + " ";
+    }
+    EndFromScript(d, 0);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(cramped, "");
+  EXPECT_TRUE(editInDialogFont);
+  EXPECT_TRUE(applicationFontKept);
+  EXPECT_EQ(QApplication::font(), applicationFont);
+}
+
 TEST_F(DialogTest, MenuItemPostsItsSystemCommand) {
   bool menuShown = false;
   ScriptedDialog dialog([&](ScriptedDialog& d) {
