@@ -522,8 +522,9 @@ struct WideChunk {
       const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
       const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
       const std::uint64_t leads = (lead2 | lead3) & inChunk;
-      // Each lead's continuation bytes follow it, and no other.
-      if ((follows & inChunk) != ((leads << 1 | (lead3 & inChunk) << 2) & inChunk)) break;
+      // Each lead's continuation bytes follow it, and no other (those of the
+      // character cut by the chunk's end as far as they are in the chunk).
+      if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) break;
       // The code point of a character of two or of three bytes beginning at each
       // byte, sixteen at a time; 0 (no form) where three bytes make an overlong one.
       for (unsigned at = 0; at < kWideChunk; at += 16) {
@@ -578,78 +579,103 @@ struct WideChunk {
   return _mm512_mask_blend_epi16(_mm512_cmpgt_epu16_mask(b0, _mm512_set1_epi16(0xDF)), cp2, cp3);
 }
 
-// FlushWideChunk with AVX-512: the kept bytes moved together in one compress.
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] inline bool FlushWideChunk512(
-    const WideChunk& chunk, unsigned char* out, std::size_t& w) {
-  const __m512i bytes = _mm512_load_si512(chunk.bytes);
-  if (chunk.leads == 0) {
-    _mm512_storeu_si512(out + w, bytes);
-    w += chunk.taken;
-    return true;
-  }
-  const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(bytes, _mm512_setzero_si512());
-  if ((zeros & chunk.leads) != 0) return false;
-  const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
-  _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(keep, bytes));
-  w += static_cast<std::size_t>(__builtin_popcountll(keep));
-  return true;
-}
-
-// ConvertChunksAvx2 for a processor with AVX-512 (BW, VBMI2): a chunk is one
-// register, its classes come as masks and its kept bytes are moved by one compress.
+// ConvertChunksAvx2 for a processor with AVX-512 (BW, VBMI2), sixteen chunks at
+// a time, with no loop over a chunk's characters: a chunk is one register and
+// its classes come as masks. First the code points of each chunk's characters
+// are packed together, one after another for the sixteen chunks; then their
+// forms are looked up in one loop (a chunk's loop would end at a different
+// count each time, and the branch that ends it would be mispredicted once a
+// chunk); then each form's first byte is expanded into its character's first
+// byte and its second into the next (0 for a form of one byte), and the
+// chunk's bytes kept moved together by one compress.
 [[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] void ConvertChunksAvx512(
     const unsigned char* in, unsigned char* out, std::size_t n, std::size_t& rAt, std::size_t& wAt) {
+  constexpr unsigned kGroup = 16;  // chunks whose forms are looked up in one loop
   const __m512i topTwo = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __m512i topThree = _mm512_set1_epi8(static_cast<char>(0xE0));
   const __m512i topFour = _mm512_set1_epi8(static_cast<char>(0xF0));
   const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i zero = _mm512_setzero_si512();
+  struct Chunk {
+    std::uint64_t leads;    // first bytes of characters beyond ASCII
+    std::uint64_t follows;  // their continuation bytes
+    unsigned taken;         // bytes of the chunk taken (a character cut by its end is not)
+    unsigned first;         // its first character's place among the group's
+  };
+  Chunk chunks[kGroup];
+  // A chunk of 64 bytes has at most 32 characters beyond ASCII; a chunk's 32
+  // forms are read at once.
+  alignas(64) std::uint16_t points[kGroup * 32 + 32];
+  alignas(64) std::uint16_t forms[kGroup * 32 + 32];
   std::size_t r = rAt;
   std::size_t w = wAt;
-  WideChunk chunks[2];
-  WideChunk* waiting = nullptr;
-  unsigned next = 0;
-  alignas(64) std::uint16_t points[kWideChunk];
-  while (n - r >= kWideChunk) {
-    WideChunk& chunk = chunks[next];
-    const __m512i v = _mm512_loadu_si512(in + r);
-    _mm512_store_si512(chunk.bytes, v);
-    chunk.r = r;
-    const std::uint64_t high = _mm512_movepi8_mask(v);
-    if (high == 0) {
-      chunk.taken = kWideChunk;
-      chunk.leads = 0;
-      chunk.follows = 0;
-    } else {
+  for (bool more = true; more && n - r >= kWideChunk;) {
+    unsigned count = 0;
+    unsigned characters = 0;
+    for (std::size_t at = r; count < kGroup && n - at >= kWideChunk; at += chunks[count++].taken) {
+      Chunk& chunk = chunks[count];
+      const __m512i v = _mm512_loadu_si512(in + at);
+      chunk.first = characters;
+      const std::uint64_t high = _mm512_movepi8_mask(v);
+      if (high == 0) {
+        chunk = {0, 0, 64, characters};
+        continue;
+      }
       const std::uint64_t follows = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topTwo), continuation);
       const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topThree), topTwo);
       const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topFour), topThree);
-      if ((high & ~follows) != (lead2 | lead3)) break;
+      // A lead of four bytes, or F8..FF: the group ends before this chunk.
+      if ((high & ~follows) != (lead2 | lead3)) {
+        more = false;
+        break;
+      }
+      // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
       const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
       const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
       const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
       const std::uint64_t leads = (lead2 | lead3) & inChunk;
-      if ((follows & inChunk) != ((leads << 1 | (lead3 & inChunk) << 2) & inChunk)) break;
-      _mm512_store_si512(points, CodePointsAt(in + r));
-      _mm512_store_si512(points + 32, CodePointsAt(in + r + 32));
-      for (std::uint64_t m = leads; m != 0; m = _blsr_u64(m)) {
-        const auto p = static_cast<unsigned>(std::countr_zero(m));
-        const std::uint16_t form = platform::kTableForms[points[p]];
-        std::memcpy(chunk.bytes + p, &form, 2);
+      // Each lead's continuation bytes follow it, and no other (those of the
+      // character cut by the chunk's end as far as they are in the chunk).
+      if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) {
+        more = false;
+        break;
       }
-      chunk.taken = taken;
-      chunk.leads = leads;
-      chunk.follows = follows & inChunk;
+      chunk = {leads, follows & inChunk, taken, characters};
+      for (unsigned half = 0; half < 2; ++half) {
+        const auto halfLeads = static_cast<__mmask32>(leads >> (32 * half));
+        _mm512_storeu_si512(points + characters,
+                            _mm512_maskz_compress_epi16(halfLeads, CodePointsAt(in + at + 32 * half)));
+        characters += static_cast<unsigned>(__builtin_popcount(halfLeads));
+      }
     }
-    if (waiting != nullptr && !FlushWideChunk512(*waiting, out, w)) {
-      r = waiting->r;
-      waiting = nullptr;
-      break;
+    for (unsigned i = 0; i < characters; ++i) forms[i] = platform::kTableForms[points[i]];
+    for (unsigned k = 0; k < count; ++k) {
+      const Chunk& chunk = chunks[k];
+      const __m512i v = _mm512_loadu_si512(in + r);
+      if (chunk.leads == 0) {  // ASCII, but for a character cut by the chunk's end
+        _mm512_storeu_si512(out + w, v);
+        r += chunk.taken;
+        w += chunk.taken;
+        continue;
+      }
+      const __m512i found = _mm512_loadu_si512(forms + chunk.first);
+      const __m512i first = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, found), 0);
+      const __m512i second = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, _mm512_srli_epi16(found, 8)), 0);
+      __m512i bytes = _mm512_mask_expand_epi8(v, chunk.leads, first);
+      bytes = _mm512_mask_expand_epi8(bytes, chunk.leads << 1, second);
+      // A form's first byte is never 0, its second 0 for a form of one byte; no
+      // form below U+0080 (C0, C1) nor for a surrogate.
+      const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(bytes, zero);
+      if ((zeros & chunk.leads) != 0) {
+        more = false;
+        break;
+      }
+      const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+      _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(keep, bytes));
+      w += static_cast<std::size_t>(__builtin_popcountll(keep));
+      r += chunk.taken;
     }
-    waiting = &chunk;
-    next ^= 1;
-    r += chunk.taken;
   }
-  if (waiting != nullptr && !FlushWideChunk512(*waiting, out, w)) r = waiting->r;
   rAt = r;
   wAt = w;
 }

@@ -256,6 +256,23 @@ TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
       else EXPECT_EQ(message, baselineMessage);
     }
   }
+  // Each of the rare pieces at every place about the end of the first two
+  // chunks, between characters that are converted.
+  for (std::size_t pad = 0; pad < 140; ++pad) {
+    for (const std::string& piece : rare) {
+      const std::string text = "\xC3\xA9" + std::string(pad, 'a') + piece + "\xC3\xA9\xE3\x83\x95" + std::string(70, 'b');
+      const BlockConversion expected = ConvertCharacterByCharacter(text);
+      for (const TextScan scan : {TextScan::Baseline, TextScan::Avx2, TextScan::Avx512}) {
+        SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", " << testing::PrintToString(text));
+        LimitTextScan(scan);
+        std::vector<unsigned char> block(text.begin(), text.end());
+        Utf8FirstBlock first;
+        const std::size_t n = first.Convert(block.data(), block.size(), block.size());
+        ASSERT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)), expected.bytes);
+        EXPECT_EQ(first.FileBytesTaken(n), expected.fileEnd);
+      }
+    }
+  }
   LimitTextScan(TextScan::Avx512);
 }
 
