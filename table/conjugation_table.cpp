@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -48,7 +50,7 @@ struct BlockReader {
 };
 
 BlockReader g_reader;             // the reader's state for the table being read
-std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer
+std::size_t g_bufferSize = 0;     // bytes allocated for g_table.textBuffer (std::malloc)
 std::size_t g_bytesTaken = 0;     // bytes of the source the last read took
 std::size_t g_fileBytesTaken = 0; // bytes of the loaded file itself the last load took
 std::size_t g_storedBytes = 0;    // bytes of textBuffer ahead of the sentinel row
@@ -841,10 +843,10 @@ std::string BrokenUtf8Message(TableSource& file, const char* path, const Utf8Sca
 // A first textBuffer for a file of fileSize bytes: all of it when it is short,
 // else its first kFirstBufferBytes; the reader grows it when it takes more.
 bool AllocateTextBuffer(std::size_t fileSize) {
-  delete[] g_table.textBuffer;
+  std::free(g_table.textBuffer);
   g_bufferSize = 0;
   const std::size_t bytes = std::min(fileSize, kFirstBufferBytes) + kBufferSlack;
-  g_table.textBuffer = new (std::nothrow) char[bytes];
+  g_table.textBuffer = static_cast<char*>(std::malloc(bytes));
   if (g_table.textBuffer == nullptr) return false;
   g_bufferSize = bytes;
   return true;
@@ -869,11 +871,11 @@ std::size_t PeekTableBytes(TableSource& file, const unsigned char*& run) {
 bool GrowTextBuffer(TableParser& parser, std::size_t needed, std::size_t size) {
   const std::size_t bytes =
       std::min(std::max(2 * g_bufferSize, needed + kBufferSlack), size + kBufferSlack);
-  char* grown = new (std::nothrow) char[bytes];
+  char* grown = static_cast<char*>(std::malloc(bytes));
   if (grown == nullptr) return false;
   std::memcpy(grown, g_table.textBuffer, parser.Stored());
   parser.MoveTo(grown);
-  delete[] g_table.textBuffer;
+  std::free(g_table.textBuffer);
   g_table.textBuffer = grown;
   g_bufferSize = bytes;
   return true;
@@ -989,20 +991,21 @@ bool ReadConjugationTable(TableSource& file, std::size_t fileSize) {
 namespace {
 
 // Gives textBuffer exactly bytes, the cells and the sentinel row moving with
-// it (they fit: the stored text is never longer than the bytes taken + 1).
+// it (they fit: the stored text is never longer than the bytes taken + 1). A
+// buffer a few bytes too long (a UTF-8 table, its last line end not taken)
+// shrinks where it stands, and nothing moves.
 bool FitTextBuffer(std::size_t bytes) {
   if (g_bufferSize == bytes) return true;
-  char* const fitted = new (std::nothrow) char[bytes];
-  if (fitted == nullptr) return false;
-  char* const old = g_table.textBuffer;
-  std::memcpy(fitted, old, g_storedBytes + 2 * static_cast<std::size_t>(g_table.columnCount));
-  for (int i = 0; i < g_table.cellCount + g_table.columnCount; ++i) {
-    const char*& cell = g_table.cells[static_cast<std::size_t>(i)];
-    cell = fitted + (cell - old);
-  }
-  delete[] old;
+  const auto old = reinterpret_cast<std::uintptr_t>(g_table.textBuffer);
+  char* const fitted = static_cast<char*>(std::realloc(g_table.textBuffer, bytes));
+  if (fitted == nullptr) return false;  // the buffer is as it was
   g_table.textBuffer = fitted;
   g_bufferSize = bytes;
+  if (reinterpret_cast<std::uintptr_t>(fitted) == old) return true;
+  for (int i = 0; i < g_table.cellCount + g_table.columnCount; ++i) {
+    const char*& cell = g_table.cells[static_cast<std::size_t>(i)];
+    cell = fitted + (reinterpret_cast<std::uintptr_t>(cell) - old);
+  }
   return true;
 }
 
@@ -1097,7 +1100,7 @@ bool LoadConjugationTable(const char* path) {
 }
 
 void FreeConjugationTable() {
-  delete[] g_table.textBuffer;
+  std::free(g_table.textBuffer);
   g_table.textBuffer = nullptr;
   ClearCells();
   g_bufferSize = 0;

@@ -16,7 +16,7 @@ constexpr int kMaxCells = 2040;
 constexpr int kMaxColumns = 32;
 
 struct ConjugationTable {
-  char* textBuffer = nullptr;                           // file size + 65 bytes, owned
+  char* textBuffer = nullptr;                           // file size + 65 bytes, owned (std::malloc)
   std::array<const char*, kMaxCells + kMaxColumns> cells{};  // cells, then the sentinel row
   std::int16_t cellCount = 0;                           // cells read, sentinel row excluded
   std::int16_t columnCount = 0;                         // columns, 0 to 32
