@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <numeric>
 #include <string_view>
 
@@ -109,58 +112,211 @@ QFont DialogFont(int points) {
   return font;
 }
 
-std::vector<int> DesignAdvances(const QFont& font, QStringView text) {
+namespace {
+
+// What the text engine's advances are made of, read from a font's tables.
+struct FontTables {
+  QRawFont raw;
+  QByteArray hmtx;
+  qint64 scale = 0;  // the engine's 16.16 scale from font units to 26.6 pixels
+  int metricsCount = 0;
+};
+
+bool ReadTables(const QFont& font, FontTables& tables) {
   // A bold or slanted face the family lacks is synthesized, which widens or leans its glyphs.
-  if (font.weight() >= QFont::DemiBold || font.style() != QFont::StyleNormal) return {};
+  if (font.weight() >= QFont::DemiBold || font.style() != QFont::StyleNormal) return false;
   if ((font.stretch() != QFont::AnyStretch && font.stretch() != QFont::Unstretched) ||
       font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase)
-    return {};
+    return false;
   // The face the text engine takes for Latin text, already loaded for the dialog's first text.
-  const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Latin);
-  if (!raw.isValid()) return {};
+  tables.raw = QRawFont::fromFont(font, QFontDatabase::Latin);
+  const QRawFont& raw = tables.raw;
+  if (!raw.isValid()) return false;
   const qint64 size = qRound64(raw.pixelSize() * 64);  // 26.6 pixels, as the engine asks for it
-  if (size <= 0 || size % 64 != 0) return {};
+  if (size <= 0 || size % 64 != 0) return false;
   const QByteArray head = raw.fontTable("head");
   const QByteArray hhea = raw.fontTable("hhea");
   const QByteArray maxp = raw.fontTable("maxp");
-  const QByteArray hmtx = raw.fontTable("hmtx");
+  tables.hmtx = raw.fontTable("hmtx");
   // TrueType outlines (maxp 1.0), and no table that moves a glyph off its advance.
-  if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || TableU16(maxp, 0) != 1) return {};
+  if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || TableU16(maxp, 0) != 1) return false;
   for (const char* tag : {"GPOS", "kern", "fvar"})
-    if (!raw.fontTable(tag).isEmpty()) return {};
+    if (!raw.fontTable(tag).isEmpty()) return false;
   const int unitsPerEm = TableU16(head, 18);
-  const int metricsCount = TableU16(hhea, 34);  // glyphs past the last entry take its advance
-  if (unitsPerEm <= 0 || metricsCount <= 0 || hmtx.size() < 4 * qsizetype{metricsCount}) return {};
-  const QList<quint32> glyphs = raw.glyphIndexesForString(text.toString());
-  if (glyphs.size() != text.size()) return {};
-  // The engine's scale (16.16, rounded) and each advance scaled by it (rounded), in 26.6.
-  const qint64 scale = ((size << 16) + unitsPerEm / 2) / unitsPerEm;
+  tables.metricsCount = TableU16(hhea, 34);  // glyphs past the last entry take its advance
+  if (unitsPerEm <= 0 || tables.metricsCount <= 0 || tables.hmtx.size() < 4 * qsizetype{tables.metricsCount})
+    return false;
+  tables.scale = ((size << 16) + unitsPerEm / 2) / unitsPerEm;  // rounded, as the engine rounds it
+  return true;
+}
+
+// Each glyph's advance scaled as the engine scales it (rounded), in 26.6; empty
+// when the font lacks a character (another font would draw it).
+std::vector<int> TableAdvances(const FontTables& tables, const QList<quint32>& glyphs) {
   std::vector<int> advances;
   advances.reserve(glyphs.size());
   for (quint32 glyph : glyphs) {
-    if (glyph == 0) return {};  // the font lacks it: another font would draw it
-    const qint64 units = TableU16(hmtx, 4 * std::min<qint64>(glyph, metricsCount - 1));
-    advances.push_back(static_cast<int>(((units * scale + 32) / 64) >> 10));
+    if (glyph == 0) return {};
+    const qint64 units = TableU16(tables.hmtx, 4 * std::min<qint64>(glyph, tables.metricsCount - 1));
+    advances.push_back(static_cast<int>(((units * tables.scale + 32) / 64) >> 10));
   }
   return advances;
 }
 
+constexpr QStringView kLetters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// Whether the text engine lays out the tables' advances (it does unless it rounds
+// or hints them): the letter whose advance is furthest from a whole pixel tells,
+// shaped alone.
+bool EngineLaysOutTableAdvances(const QFont& font, const std::vector<int>& letterAdvances) {
+  if (letterAdvances.size() != static_cast<std::size_t>(kLetters.size())) return false;
+  auto offWhole = [](int advance) { return std::abs((advance & 63) - 32); };
+  std::size_t probe = 0;
+  for (std::size_t i = 1; i < letterAdvances.size(); ++i)
+    if (offWhole(letterAdvances[i]) < offWhole(letterAdvances[probe])) probe = i;
+  const qreal laidOut = QFontMetricsF(font).horizontalAdvance(QString(kLetters[probe]));
+  return qRound64(laidOut * 64) == letterAdvances[probe];
+}
+
+// The tags of the substitution features that no shaper applies to horizontal
+// text unless asked: vertical forms, widths, alternates, figures, cases.
+bool AppliedOnlyWhenAsked(std::string_view t) {
+  static constexpr std::string_view kTags[] = {
+      "vert", "vrt2", "vrtr", "vkna", "hwid", "fwid", "pwid", "qwid", "twid", "jp78", "jp83", "jp90",
+      "jp04", "nlck", "trad", "smpl", "expt", "hojo", "hkna", "ruby", "aalt", "salt", "dlig", "hlig",
+      "hist", "swsh", "titl", "zero", "sups", "subs", "sinf", "ordn", "onum", "lnum", "pnum", "tnum",
+      "case", "smcp", "c2sc", "pcap", "c2pc", "unic", "ornm", "nalt", "afrc", "ital"};
+  if (std::find(std::begin(kTags), std::end(kTags), t) != std::end(kTags)) return true;
+  auto digits = [&] { return std::isdigit(static_cast<unsigned char>(t[2])) && std::isdigit(static_cast<unsigned char>(t[3])); };
+  return (t.substr(0, 2) == "ss" || t.substr(0, 2) == "cv") && digits();
+}
+
+// The glyphs a substitution the shaper applies to horizontal text may start at
+// (sorted), in *glyphs; false when the table has a substitution that cannot be
+// told so (context, chaining, reverse) or is malformed.
+bool SubstitutedGlyphs(const QByteArray& gsub, std::vector<quint32>* glyphs) {
+  glyphs->clear();
+  if (gsub.isEmpty()) return true;
+  const qsizetype n = gsub.size();
+  auto u16 = [&](qsizetype at, int* value) {
+    if (at < 0 || at + 2 > n) return false;
+    *value = TableU16(gsub, at);
+    return true;
+  };
+  int features = 0, lookups = 0, featureCount = 0, lookupCount = 0;
+  if (!u16(6, &features) || !u16(8, &lookups) || !u16(features, &featureCount) || !u16(lookups, &lookupCount))
+    return false;
+  // The coverage of one subtable: the glyphs its substitutions start at.
+  auto cover = [&](qsizetype subtable) {
+    int coverage = 0, format = 0, count = 0;
+    if (!u16(subtable + 2, &coverage) || !u16(subtable + coverage, &format) ||
+        !u16(subtable + coverage + 2, &count))
+      return false;
+    const qsizetype list = subtable + coverage + 4;
+    for (int i = 0; i < count; ++i) {
+      int first = 0, last = 0;
+      if (format == 1) {
+        if (!u16(list + 2 * i, &first)) return false;
+        last = first;
+      } else if (format == 2) {
+        if (!u16(list + 6 * i, &first) || !u16(list + 6 * i + 2, &last) || last < first) return false;
+      } else {
+        return false;
+      }
+      for (int g = first; g <= last; ++g) glyphs->push_back(static_cast<quint32>(g));
+    }
+    return true;
+  };
+  for (int f = 0; f < featureCount; ++f) {
+    const qsizetype record = features + 2 + 6 * qsizetype{f};
+    if (record + 6 > n) return false;
+    if (AppliedOnlyWhenAsked(std::string_view(gsub.constData() + record, 4))) continue;
+    int feature = 0, indexCount = 0;
+    if (!u16(record + 4, &feature) || !u16(features + feature + 2, &indexCount)) return false;
+    for (int i = 0; i < indexCount; ++i) {
+      int index = 0, lookup = 0, type = 0, subtableCount = 0;
+      if (!u16(features + feature + 4 + 2 * i, &index) || index >= lookupCount ||
+          !u16(lookups + 2 + 2 * index, &lookup) || !u16(lookups + lookup, &type) ||
+          !u16(lookups + lookup + 4, &subtableCount))
+        return false;
+      for (int s = 0; s < subtableCount; ++s) {
+        int offset = 0;
+        if (!u16(lookups + lookup + 6 + 2 * s, &offset)) return false;
+        qsizetype subtable = lookups + lookup + offset;
+        int subtableType = type;
+        if (type == 7) {  // an extension: the real subtable at a 32-bit offset
+          int high = 0, low = 0;
+          if (!u16(subtable + 2, &subtableType) || !u16(subtable + 4, &high) || !u16(subtable + 6, &low))
+            return false;
+          subtable += (qsizetype{high} << 16) | low;
+        }
+        // Single, multiple, alternate and ligature substitutions start at a covered glyph.
+        if (subtableType < 1 || subtableType > 4 || !cover(subtable)) return false;
+      }
+    }
+  }
+  std::sort(glyphs->begin(), glyphs->end());
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> DesignAdvances(const QFont& font, QStringView text) {
+  FontTables tables;
+  if (!ReadTables(font, tables)) return {};
+  const QList<quint32> glyphs = tables.raw.glyphIndexesForString(text.toString());
+  if (glyphs.size() != text.size()) return {};
+  return TableAdvances(tables, glyphs);
+}
+
+struct TableTextWidths::Tables : FontTables {
+  std::vector<quint32> substituted;  // sorted
+  int overhang = 0;  // 26.6: how far any glyph's outline reaches past its advance, at most
+};
+
+TableTextWidths::TableTextWidths(const QFont& font) {
+  auto tables = std::make_unique<Tables>();
+  if (!ReadTables(font, *tables)) return;
+  const std::vector<int> letters =
+      TableAdvances(*tables, tables->raw.glyphIndexesForString(kLetters.toString()));
+  if (!EngineLaysOutTableAdvances(font, letters)) return;
+  if (!SubstitutedGlyphs(tables->raw.fontTable("GSUB"), &tables->substituted)) return;
+  // The font's least right side bearing: no outline reaches further past its advance.
+  const qint64 leastBearing = static_cast<qint16>(TableU16(tables->raw.fontTable("hhea"), 14));
+  tables->overhang = static_cast<int>((std::max<qint64>(-leastBearing, 0) * tables->scale + 0xffff) >> 16);
+  tables_ = std::move(tables);
+}
+
+TableTextWidths::~TableTextWidths() = default;
+
+TableTextWidths::Range TableTextWidths::Width(QStringView text) const {
+  if (!tables_ || text.isEmpty()) return {};
+  for (QChar c : text) {
+    // One line of characters that each stand for a glyph of their own: no tab, line
+    // break or other control, no mark that may combine with the character before it.
+    const QChar::Category category = c.category();
+    if (c.isSurrogate() || c.isMark() || category == QChar::Other_Control || category == QChar::Other_Format ||
+        category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+      return {};
+  }
+  const QList<quint32> glyphs = tables_->raw.glyphIndexesForString(text.toString());
+  if (glyphs.size() != text.size()) return {};
+  for (quint32 glyph : glyphs)
+    if (std::binary_search(tables_->substituted.begin(), tables_->substituted.end(), glyph)) return {};
+  const std::vector<int> advances = TableAdvances(*tables_, glyphs);
+  if (advances.empty()) return {};
+  // The line is as wide as its advances, and the engine makes room for an outline
+  // that reaches past them at the end, as it draws it: whole pixels either side.
+  const int sum = std::accumulate(advances.begin(), advances.end(), 0);
+  return {std::max((sum + 63) / 64 - 1, 0), (sum + tables_->overhang + 63) / 64 + 2};
+}
+
 QSize DialogBaseUnits(const QFont& font) {
-  static constexpr QStringView kLetters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   const QFontMetrics metrics(font);
   int lettersWidth = -1;  // the 52 letters' advance, whole pixels
   const std::vector<int> advances = DesignAdvances(font, kLetters);
-  if (!advances.empty()) {
-    // The text engine lays out these advances unless it rounds or hints them: the
-    // letter whose advance is furthest from a whole pixel tells, shaped alone.
-    auto offWhole = [](int advance) { return std::abs((advance & 63) - 32); };
-    std::size_t probe = 0;
-    for (std::size_t i = 1; i < advances.size(); ++i)
-      if (offWhole(advances[i]) < offWhole(advances[probe])) probe = i;
-    const qreal laidOut = QFontMetricsF(font).horizontalAdvance(QString(kLetters[probe]));
-    if (qRound64(laidOut * 64) == advances[probe])
-      lettersWidth = (std::accumulate(advances.begin(), advances.end(), 0) + 32) >> 6;
-  }
+  if (EngineLaysOutTableAdvances(font, advances))
+    lettersWidth = (std::accumulate(advances.begin(), advances.end(), 0) + 32) >> 6;
   // Otherwise the letters are shaped, glyph by glyph.
   if (lettersWidth < 0) lettersWidth = metrics.horizontalAdvance(kLetters.toString());
   return {std::max((lettersWidth / 26 + 1) / 2, 1), std::max(metrics.height(), 1)};

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 namespace platform::qt {
@@ -26,6 +27,34 @@ QFont DialogFont(int points);
 // the engine synthesizes, a size that is not a whole number of pixels, or a
 // character the font lacks.
 std::vector<int> DesignAdvances(const QFont& font, QStringView text);
+
+// The widths the text engine lays lines of text out in, in a font, read from the
+// font's tables without shaping the texts: for fonts whose advances DesignAdvances
+// gives and the engine lays out as they are (one letter shaped alone tells), and
+// texts no substitution of the font may change.
+class TableTextWidths {
+ public:
+  explicit TableTextWidths(const QFont& font);
+  ~TableTextWidths();
+  TableTextWidths(const TableTextWidths&) = delete;
+  TableTextWidths& operator=(const TableTextWidths&) = delete;
+
+  // Whole pixels; -1 each when not known.
+  struct Range {
+    int least = -1;
+    int most = -1;
+  };
+  // Bounds of the width of the text laid out as one line: its advances, and room
+  // for an outline that reaches past them, with a pixel or two for the engine's
+  // rounding; not known for an empty text, a control
+  // character or line break, a combining mark, a character outside the font, or
+  // one a substitution of the font may start at.
+  Range Width(QStringView text) const;
+
+ private:
+  struct Tables;
+  std::unique_ptr<Tables> tables_;  // null when the font's tables cannot tell
+};
 
 // What a dialog unit is made of: the average advance of the Latin letters in
 // the font (a unit across is a quarter of it) and the font's line height (a

@@ -50,6 +50,19 @@ class ScopedApplicationFont {
   bool changed_;
 };
 
+// A text as a button shows it, an access key's "&" left out; empty for an "&&" or
+// a last "&", which the text engine may show or not.
+QString ShownText(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (++i == text.size() || text[i] == QLatin1Char('&')) return {};
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
 bool TakesFocus(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::Edit ||
          kind == ControlKind::RadioButton;
@@ -58,17 +71,37 @@ bool TakesFocus(ControlKind kind) {
 }  // namespace
 
 DialogWindow::DialogWindow(WindowId id, PostFunction post, const DialogTemplate& dialogTemplate,
-                           QWidget* owner)
+                           QWidget* owner, Fitting fitting)
     : QWidget(owner, DialogFlags(dialogTemplate, owner)), id_(id), post_(std::move(post)) {
   setAttribute(Qt::WA_QuitOnClose, false);
   // While the dialog is shown its owner takes no input.
   if (owner) setWindowModality(Qt::WindowModal);
   setWindowTitle(QString::fromStdString(dialogTemplate.caption));
   setFont(DialogFont(dialogTemplate.fontPoints));
-  Build(dialogTemplate);
+  Build(dialogTemplate, fitting);
 }
 
-void DialogWindow::Build(const DialogTemplate& t) {
+// What a style gives a control of a kind beyond its text: across, the text's width
+// and some room more, or a least width, whichever is wider; down, one line's
+// height and some room more. Measured on one whose text is Latin letters: the room
+// beyond a long text that is wider than the least width, the width of a one-letter
+// text (the least width, unless the letter and the room are wider) and its height.
+// Not known (-1) when the two disagree with that form: then the control's own hint
+// decides.
+struct DialogWindow::Chromes {
+  struct Chrome {
+    ControlKind kind;
+    bool isDefault;
+    int extra = -1;  // room beyond the text's width
+    int least = -1;  // least width
+    int height = -1;
+  };
+  std::vector<Chrome> kinds;
+  int oneWidth = -1;   // the one-letter and the long text's widths in the dialog's font
+  int longWidth = -1;
+};
+
+void DialogWindow::Build(const DialogTemplate& t, Fitting fitting) {
   // Dialog units: a quarter of the font's average letter width, an eighth of its height.
   const QSize base = DialogBaseUnits(font());
   const int baseX = base.width();
@@ -76,12 +109,16 @@ void DialogWindow::Build(const DialogTemplate& t) {
   auto px = [baseX](int du) { return (du * baseX + 2) / 4; };
   auto py = [baseY](int du) { return (du * baseY + 4) / 8; };
 
+  const TableTextWidths widths(font());
+  Chromes chromes;
   QButtonGroup* group = nullptr;
   int right = px(t.width);
   int bottom = py(t.height);
   for (const ControlTemplate& c : t.controls) {
     QWidget* w = MakeControl(c, group);
-    QRect box = FitToContent(c.kind, w, QRect(px(c.x), py(c.y), px(c.width), py(c.height)));
+    const QRect templateBox(px(c.x), py(c.y), px(c.width), py(c.height));
+    const QRect box = fitting == Fitting::BySizeHints ? FitToHint(c.kind, w, templateBox)
+                                                      : FitToContent(c.kind, w, templateBox, widths, chromes);
     w->setGeometry(box);
     right = std::max(right, box.right() + 1 + px(4));
     bottom = std::max(bottom, box.bottom() + 1 + py(4));
@@ -91,16 +128,101 @@ void DialogWindow::Build(const DialogTemplate& t) {
   WireOrder();
 }
 
-QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box) {
-  // Adapted to the toolkit: a control never gets less room than its text needs.
+QRect DialogWindow::FitToHint(ControlKind kind, QWidget* w, QRect box) {
   if (kind == ControlKind::GroupBox || kind == ControlKind::Icon) return box;
-  const QSize hint = w->sizeHint();
+  return FitToSize(kind, w->sizeHint(), box);
+}
+
+QRect DialogWindow::FitToSize(ControlKind kind, QSize hint, QRect box) {
+  // Adapted to the toolkit: a control never gets less room than its text needs.
   if (kind != ControlKind::Edit && hint.width() > box.width()) box.setWidth(hint.width());
   if (hint.height() > box.height()) {
     const int grow = hint.height() - box.height();
     box.adjust(0, -grow / 2, 0, grow - grow / 2);
   }
   return box;
+}
+
+void DialogWindow::MeasureChrome(ControlKind kind, bool isDefault, Chromes& chromes) {
+  const QString oneLetter = QStringLiteral("X");
+  const QString longText(16, QLatin1Char('X'));
+  Chromes::Chrome chrome{kind, isDefault};
+  QAbstractButton* button = nullptr;
+  QLabel* label = nullptr;
+  if (kind == ControlKind::PushButton) {
+    auto* push = new QPushButton(this);
+    push->setAutoDefault(false);
+    push->setDefault(isDefault);
+    button = push;
+  } else if (kind == ControlKind::RadioButton) {
+    button = new QRadioButton(this);
+  } else {
+    label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+  }
+  QWidget* probe = button ? static_cast<QWidget*>(button) : label;
+  auto hintFor = [&](const QString& text) {
+    if (button) button->setText(text);
+    else label->setText(text);
+    return probe->sizeHint();
+  };
+  const QSize one = hintFor(oneLetter), wide = hintFor(longText);
+  if (chromes.oneWidth < 0) {
+    const QFontMetrics metrics = probe->fontMetrics();
+    chromes.oneWidth = metrics.size(Qt::TextShowMnemonic, oneLetter).width();
+    chromes.longWidth = metrics.size(Qt::TextShowMnemonic, longText).width();
+  }
+  delete probe;
+  const int extra = wide.width() - chromes.longWidth;
+  if (extra >= 0 && wide.width() > one.width() && one.width() >= chromes.oneWidth + extra &&
+      one.height() == wide.height()) {
+    chrome.extra = extra;
+    chrome.least = one.width();
+    chrome.height = one.height();
+  }
+  chromes.kinds.push_back(chrome);
+}
+
+QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box, const TableTextWidths& widths,
+                                 Chromes& chromes) {
+  // A size hint shapes the control's text, which loads each of its glyphs. The
+  // text's width from the font's tables, within a pixel or two, bounds the hint:
+  // where the bounds already fit the box, or agree on the size it grows to, the
+  // hint is not needed.
+  QString most, least;  // the texts as they may show: with an access key's "&" and without
+  bool isDefault = false;
+  if (auto* button = qobject_cast<QPushButton*>(w); button && kind == ControlKind::PushButton) {
+    if (button->autoDefault() || button->menu() || !button->icon().isNull()) return FitToHint(kind, w, box);
+    most = least = ShownText(button->text());
+    isDefault = button->isDefault();
+  } else if (auto* radio = qobject_cast<QRadioButton*>(w); radio && kind == ControlKind::RadioButton) {
+    if (!radio->icon().isNull()) return FitToHint(kind, w, box);
+    most = least = ShownText(radio->text());
+  } else if (auto* label = qobject_cast<QLabel*>(w); label && kind == ControlKind::Label) {
+    if (label->textFormat() != Qt::PlainText || label->wordWrap() || label->frameWidth() != 0)
+      return FitToHint(kind, w, box);
+    // A label shows its access key's "&" until it has a control to lead to.
+    most = label->text();
+    least = ShownText(most);
+  } else {
+    return FitToHint(kind, w, box);
+  }
+  const int mostWidth = (w->font() == font() && !least.isEmpty()) ? widths.Width(most).most : -1;
+  const int leastWidth = mostWidth < 0 ? -1 : widths.Width(least).least;
+  if (leastWidth < 0) return FitToHint(kind, w, box);
+  auto matches = [&](const Chromes::Chrome& c) { return c.kind == kind && c.isDefault == isDefault; };
+  auto chrome = std::find_if(chromes.kinds.begin(), chromes.kinds.end(), matches);
+  if (chrome == chromes.kinds.end()) {
+    MeasureChrome(kind, isDefault, chromes);
+    chrome = chromes.kinds.end() - 1;
+  }
+  if (chrome->extra < 0) return FitToHint(kind, w, box);
+  // The hint's width is the text's and the room beyond it, or the least width for a
+  // text no wider than the one letter's.
+  const int atMost = std::max(mostWidth + chrome->extra, chrome->least);
+  const int atLeast = std::max(leastWidth + chrome->extra, leastWidth >= chromes.oneWidth ? chrome->least : 0);
+  if (atMost > box.width() && atLeast != atMost) return FitToHint(kind, w, box);
+  return FitToSize(kind, QSize(atMost, chrome->height), box);
 }
 
 void DialogWindow::WireOrder() {
@@ -252,6 +374,12 @@ void DialogWindow::AppendMenuItem(std::uint32_t commandId, const QString& text) 
     m.code = commandId;
     post_(m);
   });
+}
+
+std::vector<QWidget*> DialogWindow::Controls() const {
+  std::vector<QWidget*> widgets;
+  for (const Item& item : items_) widgets.push_back(item.widget);
+  return widgets;
 }
 
 std::vector<QAction*> DialogWindow::MenuActions() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt/appearance.h"
 #include "platform/qt/post_function.h"
 
 class QAction;
@@ -19,8 +20,13 @@ namespace platform::qt {
 
 class DialogWindow : public QWidget {
  public:
-  DialogWindow(WindowId id, PostFunction post, const DialogTemplate& dialogTemplate,
-               QWidget* owner);
+  // How the controls' boxes are fitted to their texts: by each control's size hint
+  // where bounds of it from the font's tables do not tell, or always by the hint.
+  // The boxes are the same.
+  enum class Fitting { ByBounds, BySizeHints };
+
+  DialogWindow(WindowId id, PostFunction post, const DialogTemplate& dialogTemplate, QWidget* owner,
+               Fitting fitting = Fitting::ByBounds);
 
   WindowId Id() const { return id_; }
   QWidget* Control(int controlId) const;
@@ -33,6 +39,8 @@ class DialogWindow : public QWidget {
   void AppendMenuItem(std::uint32_t commandId, const QString& text);
   // Places the dialog and gives the focus to its first control that takes it.
   void PrepareFirstShow();
+  // The controls' widgets, in template order.
+  std::vector<QWidget*> Controls() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,8 +54,17 @@ class DialogWindow : public QWidget {
     QWidget* widget = nullptr;
   };
 
-  void Build(const DialogTemplate& dialogTemplate);
-  static QRect FitToContent(ControlKind kind, QWidget* widget, QRect box);
+  struct Chromes;  // what the controls of each kind need beyond their texts
+
+  void Build(const DialogTemplate& dialogTemplate, Fitting fitting);
+  // A control's box from its template, given the room its size hint asks for: a
+  // control never gets less room than its text needs (an edit field only grows in
+  // height; a group box and an icon keep their boxes).
+  static QRect FitToHint(ControlKind kind, QWidget* widget, QRect box);
+  static QRect FitToSize(ControlKind kind, QSize hint, QRect box);
+  QRect FitToContent(ControlKind kind, QWidget* widget, QRect box, const TableTextWidths& widths,
+                     Chromes& chromes);
+  void MeasureChrome(ControlKind kind, bool isDefault, Chromes& chromes);
   void WireOrder();
   QWidget* MakeControl(const ControlTemplate& control, QButtonGroup*& group);
   QWidget* FocusTargetAfter(std::size_t index) const;

@@ -21,6 +21,7 @@ namespace {
 using platform::qt::DesignAdvances;
 using platform::qt::DialogBaseUnits;
 using platform::qt::ImageFromXpm;
+using platform::qt::TableTextWidths;
 
 const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
@@ -112,6 +113,43 @@ TEST_F(AppearanceTest, DialogUnitsAreTheShapedLettersOnes) {
   }
   // The start dialog's font on the test's 96 dpi screen (as on the X server's).
   EXPECT_EQ(DialogBaseUnits(platform::qt::DialogFont(9)), QSize(7, 13));
+}
+
+// A line's width from the tables bounds the one Qt lays it out in, closely (an "f"
+// at the end reaches past its advance, the furthest of IPA's glyphs, and Qt makes
+// room for that), and
+// where a text may be laid out otherwise the tables tell nothing:
+// IPA's fonts join a kana with a following sound mark (a substitution starting at
+// the kana), a mark combines, a tab and a line break are not one line of glyphs.
+TEST_F(AppearanceTest, LineWidthsFromTheTablesAreTheLaidOutOnesOrNone) {
+  const QString laidOut[] = {QStringLiteral("開始番号(&K)"), QStringLiteral("ランダム(R)"),
+                             QStringLiteral("学習の記録(H)"), QStringLiteral("Drilva Version 1.8"),
+                             QStringLiteral("OK"), QStringLiteral("Half")};
+  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
+    if (!Installed(family)) continue;
+    for (int pixels : {8, 11, 12, 13, 16, 21, 27, 40, 60}) {
+      SCOPED_TRACE(testing::Message() << family << " " << pixels << " px");
+      const QFont font = Font(family, pixels);
+      const TableTextWidths widths(font);
+      const QFontMetrics metrics(font);
+      for (const QString& text : laidOut) {
+        const TableTextWidths::Range range = widths.Width(text);
+        const int width = metrics.size(0, text).width();
+        EXPECT_LE(range.least, width) << text.toStdString();
+        EXPECT_GE(range.most, width) << text.toStdString();
+        EXPECT_LE(range.most - range.least, pixels / 8 + 4) << text.toStdString();
+      }
+      for (const QString& text : {QString(), QStringLiteral("カナ"), QStringLiteral("か\u3099"),
+                                  QStringLiteral("a\tb"), QStringLiteral("a\nb"), QStringLiteral("abc\u0E01")})
+        EXPECT_EQ(widths.Width(text).most, -1) << text.toStdString();
+    }
+  }
+  QFont bold = Font("IPAPGothic", 12);
+  bold.setBold(true);
+  EXPECT_EQ(TableTextWidths(bold).Width(u"OK").most, -1) << "a synthesized bold";
+  if (Installed("DejaVu Sans")) {
+    EXPECT_EQ(TableTextWidths(Font("DejaVu Sans", 12)).Width(u"OK").most, -1) << "kerning";
+  }
 }
 
 // Our icon read from its rows is the picture Qt's XPM reader makes of it.

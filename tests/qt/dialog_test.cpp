@@ -16,9 +16,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/qt/dialog_window.h"
 #include "res/resources.h"
 #include "tests/qt/qt_test_support.h"
 
@@ -305,6 +307,28 @@ TEST_F(DialogTest, MenuItemPostsItsSystemCommand) {
   EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
   EXPECT_TRUE(menuShown);
   EXPECT_EQ(dialog.sysCommands, std::vector<std::uint32_t>{res::kIdmAboutBox});
+}
+
+// The fitting leaves out a control's size hint where the text's width from the
+// font's tables bounds it; every control of every dialog still gets the box it
+// gets by its size hint, in fonts from small to large (where hints outgrow boxes).
+TEST_F(DialogTest, BoundsFitTheControlsAsTheirSizeHintsDoInEveryDialogAndFontSize) {
+  using platform::qt::DialogWindow;
+  for (const platform::DialogTemplate* base : {&res::StartDialogTemplate(), &res::AboutDialogTemplate()}) {
+    for (int points : {6, 8, 9, 10, 11, 12, 14, 16, 20}) {
+      SCOPED_TRACE(base->caption + " at " + std::to_string(points) + " points");
+      platform::DialogTemplate t = *base;
+      t.fontPoints = points;
+      auto post = [](const platform::Message&) {};
+      const DialogWindow bounded(1, post, t, nullptr, DialogWindow::Fitting::ByBounds);
+      const DialogWindow hinted(2, post, t, nullptr, DialogWindow::Fitting::BySizeHints);
+      const std::vector<QWidget*> fitted = bounded.Controls(), expected = hinted.Controls();
+      ASSERT_EQ(fitted.size(), expected.size());
+      for (std::size_t i = 0; i < fitted.size(); ++i)
+        EXPECT_EQ(fitted[i]->geometry(), expected[i]->geometry()) << t.controls[i].text;
+      EXPECT_EQ(bounded.size(), hinted.size());
+    }
+  }
 }
 
 }  // namespace
