@@ -430,15 +430,45 @@ constexpr KeepShuffles kKeepShuffles = MakeKeepShuffles();
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// What the wide conversion takes of a 64-byte chunk, from the masks of its bytes.
+struct ChunkClass {
+  unsigned taken;         // bytes taken: a character cut by the chunk's end is left for the next
+  std::uint64_t leads;    // first bytes of the characters beyond ASCII taken
+  std::uint64_t follows;  // their continuation bytes
+};
+
+// Classes a chunk by the masks of its bytes of 0x80 and above, of its
+// continuation bytes and of its leads of two and of three bytes. False when the
+// wide conversion cannot take it: a byte that begins no character of two or
+// three bytes, or continuation bytes other than exactly those each lead calls for
+// (those of the character cut by the chunk's end as far as they are in the chunk).
+[[gnu::target("bmi2")]] inline bool ClassChunk(std::uint64_t high, std::uint64_t follows, std::uint64_t lead2,
+                                               std::uint64_t lead3, ChunkClass& chunk) {
+  if ((high & ~follows) != (lead2 | lead3)) return false;  // a lead of four bytes, or F8..FF
+  if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) return false;
+  // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
+  const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
+  chunk.taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
+  const std::uint64_t inChunk = _bzhi_u64(~0ull, chunk.taken);
+  chunk.leads = (lead2 | lead3) & inChunk;
+  chunk.follows = follows & inChunk;
+  return true;
+}
+
+// The bytes of a chunk, its forms written over its characters' first bytes,
+// that go to the output: ASCII, each form's first byte, and its second where it
+// has one (never 0: zeros, the chunk's bytes of 0, marks a form of one byte).
+[[gnu::target("bmi2")]] inline std::uint64_t KeptBytes(const ChunkClass& chunk, std::uint64_t zeros) {
+  return (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+}
+
 // A chunk of the wide conversion, its forms written, waiting to be moved to the
 // output: its bytes (the forms over their characters' first bytes), where it
 // began in the input, and the bytes of the copy it stands for.
 struct WideChunk {
   alignas(64) unsigned char bytes[64 + 64];  // two bytes of a last form, and room for loads past it
   std::size_t r;
-  std::size_t taken;
-  std::uint64_t leads;    // first bytes of characters beyond ASCII
-  std::uint64_t follows;  // their continuation bytes
+  ChunkClass classed;
 };
 
 // Moves a waiting chunk's kept bytes to out at w: ASCII, each form's first byte,
@@ -450,15 +480,15 @@ struct WideChunk {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(chunk.bytes));
   const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(chunk.bytes + 32));
-  if (chunk.leads == 0) {
+  if (chunk.classed.leads == 0) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w), a);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + w + 32), b);
-    w += chunk.taken;
+    w += chunk.classed.taken;
     return true;
   }
   const std::uint64_t zeros = TopBits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
-  if ((zeros & chunk.leads) != 0) return false;
-  const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+  if ((zeros & chunk.classed.leads) != 0) return false;
+  const std::uint64_t keep = KeptBytes(chunk.classed, zeros);
   for (unsigned eighth = 0; eighth < 8; ++eighth) {
     const auto mask = static_cast<unsigned>(keep >> (8 * eighth) & 0xFF);
     const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chunk.bytes + 8 * eighth));
@@ -509,22 +539,12 @@ struct WideChunk {
     chunk.r = r;
     const std::uint64_t high = TopBits(a, b);
     if (high == 0) {
-      chunk.taken = kWideChunk;
-      chunk.leads = 0;
-      chunk.follows = 0;
+      chunk.classed = {kWideChunk, 0, 0};
     } else {
       const std::uint64_t follows = BitsWhere(a, b, topTwo, continuation);  // 80..BF
       const std::uint64_t lead2 = BitsWhere(a, b, topThree, topTwo);         // C0..DF
       const std::uint64_t lead3 = BitsWhere(a, b, topFour, topThree);        // E0..EF
-      if ((high & ~follows) != (lead2 | lead3)) break;  // a lead of four bytes, or F8..FF
-      // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
-      const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
-      const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
-      const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
-      const std::uint64_t leads = (lead2 | lead3) & inChunk;
-      // Each lead's continuation bytes follow it, and no other (those of the
-      // character cut by the chunk's end as far as they are in the chunk).
-      if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) break;
+      if (!ClassChunk(high, follows, lead2, lead3, chunk.classed)) break;
       // The code point of a character of two or of three bytes beginning at each
       // byte, sixteen at a time; 0 (no form) where three bytes make an overlong one.
       for (unsigned at = 0; at < kWideChunk; at += 16) {
@@ -538,14 +558,11 @@ struct WideChunk {
         const __m256i cp = _mm256_blendv_epi8(cp2, cp3, _mm256_cmpgt_epi16(b0, last2));
         _mm256_store_si256(reinterpret_cast<__m256i*>(points + at), cp);
       }
-      for (std::uint64_t m = leads; m != 0; m = _blsr_u64(m)) {
+      for (std::uint64_t m = chunk.classed.leads; m != 0; m = _blsr_u64(m)) {
         const auto p = static_cast<unsigned>(std::countr_zero(m));
         const std::uint16_t form = platform::kTableForms[points[p]];
         std::memcpy(chunk.bytes + p, &form, 2);
       }
-      chunk.taken = taken;
-      chunk.leads = leads;
-      chunk.follows = follows & inChunk;
     }
     if (waiting != nullptr && !FlushWideChunk(*waiting, out, w)) {
       r = waiting->r;
@@ -554,7 +571,7 @@ struct WideChunk {
     }
     waiting = &chunk;
     next ^= 1;
-    r += chunk.taken;
+    r += chunk.classed.taken;
   }
   if (waiting != nullptr && !FlushWideChunk(*waiting, out, w)) r = waiting->r;
   rAt = r;
@@ -597,10 +614,8 @@ struct WideChunk {
   const __m512i continuation = _mm512_set1_epi8(static_cast<char>(0x80));
   const __m512i zero = _mm512_setzero_si512();
   struct Chunk {
-    std::uint64_t leads;    // first bytes of characters beyond ASCII
-    std::uint64_t follows;  // their continuation bytes
-    unsigned taken;         // bytes of the chunk taken (a character cut by its end is not)
-    unsigned first;         // its first character's place among the group's
+    ChunkClass classed;
+    unsigned first;  // its first character's place among the group's
   };
   Chunk chunks[kGroup];
   // A chunk of 64 bytes has at most 32 characters beyond ASCII; a chunk's 32
@@ -612,37 +627,25 @@ struct WideChunk {
   for (bool more = true; more && n - r >= kWideChunk;) {
     unsigned count = 0;
     unsigned characters = 0;
-    for (std::size_t at = r; count < kGroup && n - at >= kWideChunk; at += chunks[count++].taken) {
+    for (std::size_t at = r; count < kGroup && n - at >= kWideChunk; at += chunks[count++].classed.taken) {
       Chunk& chunk = chunks[count];
       const __m512i v = _mm512_loadu_si512(in + at);
       chunk.first = characters;
       const std::uint64_t high = _mm512_movepi8_mask(v);
       if (high == 0) {
-        chunk = {0, 0, 64, characters};
+        chunk = {{64, 0, 0}, characters};
         continue;
       }
       const std::uint64_t follows = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topTwo), continuation);
       const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topThree), topTwo);
       const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topFour), topThree);
-      // A lead of four bytes, or F8..FF: the group ends before this chunk.
-      if ((high & ~follows) != (lead2 | lead3)) {
+      // A chunk the wide conversion cannot take: the group ends before it.
+      if (!ClassChunk(high, follows, lead2, lead3, chunk.classed)) {
         more = false;
         break;
       }
-      // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
-      const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
-      const unsigned taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
-      const std::uint64_t inChunk = _bzhi_u64(~0ull, taken);
-      const std::uint64_t leads = (lead2 | lead3) & inChunk;
-      // Each lead's continuation bytes follow it, and no other (those of the
-      // character cut by the chunk's end as far as they are in the chunk).
-      if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) {
-        more = false;
-        break;
-      }
-      chunk = {leads, follows & inChunk, taken, characters};
       for (unsigned half = 0; half < 2; ++half) {
-        const auto halfLeads = static_cast<__mmask32>(leads >> (32 * half));
+        const auto halfLeads = static_cast<__mmask32>(chunk.classed.leads >> (32 * half));
         _mm512_storeu_si512(points + characters,
                             _mm512_maskz_compress_epi16(halfLeads, CodePointsAt(in + at + 32 * half)));
         characters += static_cast<unsigned>(__builtin_popcount(halfLeads));
@@ -652,28 +655,28 @@ struct WideChunk {
     for (unsigned k = 0; k < count; ++k) {
       const Chunk& chunk = chunks[k];
       const __m512i v = _mm512_loadu_si512(in + r);
-      if (chunk.leads == 0) {  // ASCII, but for a character cut by the chunk's end
+      if (chunk.classed.leads == 0) {  // ASCII, but for a character cut by the chunk's end
         _mm512_storeu_si512(out + w, v);
-        r += chunk.taken;
-        w += chunk.taken;
+        r += chunk.classed.taken;
+        w += chunk.classed.taken;
         continue;
       }
       const __m512i found = _mm512_loadu_si512(forms + chunk.first);
       const __m512i first = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, found), 0);
       const __m512i second = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, _mm512_srli_epi16(found, 8)), 0);
-      __m512i bytes = _mm512_mask_expand_epi8(v, chunk.leads, first);
-      bytes = _mm512_mask_expand_epi8(bytes, chunk.leads << 1, second);
+      __m512i bytes = _mm512_mask_expand_epi8(v, chunk.classed.leads, first);
+      bytes = _mm512_mask_expand_epi8(bytes, chunk.classed.leads << 1, second);
       // A form's first byte is never 0, its second 0 for a form of one byte; no
       // form below U+0080 (C0, C1) nor for a surrogate.
       const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(bytes, zero);
-      if ((zeros & chunk.leads) != 0) {
+      if ((zeros & chunk.classed.leads) != 0) {
         more = false;
         break;
       }
-      const std::uint64_t keep = (~chunk.follows | (chunk.leads << 1 & ~zeros)) & _bzhi_u64(~0ull, chunk.taken);
+      const std::uint64_t keep = KeptBytes(chunk.classed, zeros);
       _mm512_storeu_si512(out + w, _mm512_maskz_compress_epi8(keep, bytes));
       w += static_cast<std::size_t>(__builtin_popcountll(keep));
-      r += chunk.taken;
+      r += chunk.classed.taken;
     }
   }
   rAt = r;
