@@ -141,6 +141,20 @@ long StatusKb(pid_t pid, const char* field) {
   return -1;
 }
 
+// Field n (counted from 1 as in proc(5)) of /proc/<pid>/stat; -1 when missing.
+long long StatField(pid_t pid, int wanted) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name may hold blanks: fields are counted after its closing ')'.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int n = 3; fields >> field; ++n)
+    if (n == wanted) return std::atoll(field.c_str());
+  return -1;
+}
+
 // utime + stime of the whole process, in clock ticks.
 long long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -336,8 +350,12 @@ int main(int argc, char** argv) {
   const double startupMs =
       std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const long long cpuToMap = CpuNanoseconds(child);
+  const long long minorFaults = StatField(child, 10), majorFaults = StatField(child, 12);
+  const int threadsAtMap = CountThreads(child);
   std::printf("startup_ms %.2f\n", startupMs);
   std::printf("cpu_to_map_ms %.2f\n", static_cast<double>(cpuToMap) / 1e6);
+  std::printf("page_faults_to_map %lld\n", minorFaults + majorFaults);
+  std::printf("threads_at_map %d\n", threadsAtMap);
   if (WaitForPaint(display, window, 10000)) {
     std::printf("painted_ms %.2f\n",
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
