@@ -270,6 +270,7 @@ std::vector<int> DesignAdvances(const QFont& font, QStringView text) {
 }
 
 struct TableTextWidths::Tables : FontTables {
+  QFont font;
   std::vector<quint32> substituted;  // sorted
   int overhang = 0;  // 26.6: how far any glyph's outline reaches past its advance, at most
 };
@@ -284,31 +285,47 @@ TableTextWidths::TableTextWidths(const QFont& font) {
   // The font's least right side bearing: no outline reaches further past its advance.
   const qint64 leastBearing = static_cast<qint16>(TableU16(tables->raw.fontTable("hhea"), 14));
   tables->overhang = static_cast<int>((std::max<qint64>(-leastBearing, 0) * tables->scale + 0xffff) >> 16);
+  tables->font = font;
   tables_ = std::move(tables);
 }
 
 TableTextWidths::~TableTextWidths() = default;
 
-TableTextWidths::Range TableTextWidths::Width(QStringView text) const {
-  if (!tables_ || text.isEmpty()) return {};
+int TableTextWidths::Advance(QStringView text) const {
+  if (!tables_ || text.isEmpty()) return -1;
   for (QChar c : text) {
     // One line of characters that each stand for a glyph of their own: no tab, line
     // break or other control, no mark that may combine with the character before it.
     const QChar::Category category = c.category();
     if (c.isSurrogate() || c.isMark() || category == QChar::Other_Control || category == QChar::Other_Format ||
         category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
-      return {};
+      return -1;
   }
   const QList<quint32> glyphs = tables_->raw.glyphIndexesForString(text.toString());
-  if (glyphs.size() != text.size()) return {};
+  if (glyphs.size() != text.size()) return -1;
   for (quint32 glyph : glyphs)
-    if (std::binary_search(tables_->substituted.begin(), tables_->substituted.end(), glyph)) return {};
+    if (std::binary_search(tables_->substituted.begin(), tables_->substituted.end(), glyph)) return -1;
   const std::vector<int> advances = TableAdvances(*tables_, glyphs);
-  if (advances.empty()) return {};
+  if (advances.empty()) return -1;
+  return std::accumulate(advances.begin(), advances.end(), 0);
+}
+
+TableTextWidths::Range TableTextWidths::Width(QStringView text) const {
+  const int sum = Advance(text);
+  if (sum < 0) return {};
   // The line is as wide as its advances, and the engine makes room for an outline
   // that reaches past them at the end, as it draws it: whole pixels either side.
-  const int sum = std::accumulate(advances.begin(), advances.end(), 0);
   return {std::max((sum + 63) / 64 - 1, 0), (sum + tables_->overhang + 63) / 64 + 2};
+}
+
+int TableTextWidths::LaidOutWidth(QStringView text) const {
+  const int sum = Advance(text);
+  // A line's trailing spaces are left out of its width.
+  if (sum < 0 || text.back().isSpace()) return -1;
+  // The engine reads the last glyph's bearing from its hinted outline and pixel box
+  // (so it may differ from the tables' by a pixel), and adds it where it is negative.
+  const qreal bearing = QFontMetricsF(tables_->font).rightBearing(text.back());
+  return (sum + std::max(-qRound(bearing * 64), 0) + 63) / 64;
 }
 
 QSize DialogBaseUnits(const QFont& font) {

@@ -50,9 +50,16 @@ class TableTextWidths {
   // character or line break, a combining mark, a character outside the font, or
   // one a substitution of the font may start at.
   Range Width(QStringView text) const;
+  // The width the text engine lays the text out in as one line, whole pixels: its
+  // advances, and the room the engine makes for the last glyph's outline reaching
+  // past its advance, which it takes from that glyph as it hints it (so the glyph is
+  // loaded). -1 where Width tells nothing, or for a text that ends in a space.
+  int LaidOutWidth(QStringView text) const;
 
  private:
   struct Tables;
+  // The advances of the text's glyphs added up, in 1/64 pixel; -1 when not known.
+  int Advance(QStringView text) const;
   std::unique_ptr<Tables> tables_;  // null when the font's tables cannot tell
 };
 

@@ -188,8 +188,10 @@ QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box, const 
   // A size hint shapes the control's text, which loads each of its glyphs. The
   // text's width from the font's tables, within a pixel or two, bounds the hint:
   // where the bounds already fit the box, or agree on the size it grows to, the
-  // hint is not needed.
+  // hint is not needed; where they do not, the text's laid-out width (the tables'
+  // advances and its last glyph's overhang, one glyph loaded) gives the hint.
   QString most, least;  // the texts as they may show: with an access key's "&" and without
+  const QString* shown = &least;  // the one the control shows now
   bool isDefault = false;
   if (auto* button = qobject_cast<QPushButton*>(w); button && kind == ControlKind::PushButton) {
     if (button->autoDefault() || button->menu() || !button->icon().isNull()) return FitToHint(kind, w, box);
@@ -204,6 +206,7 @@ QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box, const 
     // A label shows its access key's "&" until it has a control to lead to.
     most = label->text();
     least = ShownText(most);
+    if (!label->buddy()) shown = &most;
   } else {
     return FitToHint(kind, w, box);
   }
@@ -221,8 +224,12 @@ QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box, const 
   // text no wider than the one letter's.
   const int atMost = std::max(mostWidth + chrome->extra, chrome->least);
   const int atLeast = std::max(leastWidth + chrome->extra, leastWidth >= chromes.oneWidth ? chrome->least : 0);
-  if (atMost > box.width() && atLeast != atMost) return FitToHint(kind, w, box);
-  return FitToSize(kind, QSize(atMost, chrome->height), box);
+  if (atMost <= box.width() || atLeast == atMost) return FitToSize(kind, QSize(atMost, chrome->height), box);
+  // The bounds straddle the box: the width the text is laid out in tells, as a text
+  // at least as wide as the one letter takes the form the chrome was measured in.
+  const int laidOut = widths.LaidOutWidth(*shown);
+  if (laidOut < chromes.oneWidth) return FitToHint(kind, w, box);
+  return FitToSize(kind, QSize(std::max(laidOut + chrome->extra, chrome->least), chrome->height), box);
 }
 
 void DialogWindow::WireOrder() {

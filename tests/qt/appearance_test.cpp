@@ -152,6 +152,31 @@ TEST_F(AppearanceTest, LineWidthsFromTheTablesAreTheLaidOutOnesOrNone) {
   }
 }
 
+// The width a line is laid out in, from the tables and its last glyph's bearing, is
+// Qt's to the pixel, in the sizes where the tables' bounds leave a pixel or two
+// open: texts ending in an outline that reaches past its advance ("f", "K", a
+// parenthesis) or not, Latin or Japanese, with inner spaces; where the bounds tell
+// nothing, or the text ends in a space (left out of a line's width), nothing.
+TEST_F(AppearanceTest, LaidOutWidthsAreQtsOrNone) {
+  const QString laidOut[] = {QStringLiteral("開始番号(&K)"), QStringLiteral("開始番号(K)"), QStringLiteral("実行"),
+                             QStringLiteral("Drilva Version 1.8"), QStringLiteral("OK"),
+                             QStringLiteral("Half"), QStringLiteral("of"), QStringLiteral(" j"),
+                             QStringLiteral("学習の記録(H)")};
+  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
+    if (!Installed(family)) continue;
+    for (int pixels = 6; pixels <= 48; ++pixels) {
+      SCOPED_TRACE(testing::Message() << family << " " << pixels << " px");
+      const QFont font = Font(family, pixels);
+      const TableTextWidths widths(font);
+      const QFontMetrics metrics(font);
+      for (const QString& text : laidOut)
+        EXPECT_EQ(widths.LaidOutWidth(text), metrics.size(0, text).width()) << text.toStdString();
+      for (const QString& text : {QString(), QStringLiteral("OK "), QStringLiteral("カナ"), QStringLiteral("a\tb")})
+        EXPECT_EQ(widths.LaidOutWidth(text), -1) << text.toStdString();
+    }
+  }
+}
+
 // Our icon read from its rows is the picture Qt's XPM reader makes of it.
 TEST(AppIcon, XpmRowsReadAsQtReadsThem) {
   qttest::EnsureApplication();
