@@ -14,8 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/qt/appearance.h"
 
@@ -63,6 +66,31 @@ QString ShownText(const QString& text) {
   return shown;
 }
 
+// Push and radio buttons that tell the size their hints give a text of a size, as
+// those hints ask their style for it, without laying the text out.
+class DialogPushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize HintForText(QSize text) const {
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect.setSize(text);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+  }
+};
+
+class DialogRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+  QSize HintForText(QSize text) const {
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_RadioButton, &option, text, this);
+  }
+};
+
 bool TakesFocus(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::Edit ||
          kind == ControlKind::RadioButton;
@@ -81,24 +109,15 @@ DialogWindow::DialogWindow(WindowId id, PostFunction post, const DialogTemplate&
   Build(dialogTemplate, fitting);
 }
 
-// What a style gives a control of a kind beyond its text: across, the text's width
-// and some room more, or a least width, whichever is wider; down, one line's
-// height and some room more. Measured on one whose text is Latin letters: the room
-// beyond a long text that is wider than the least width, the width of a one-letter
-// text (the least width, unless the letter and the room are wider) and its height.
-// Not known (-1) when the two disagree with that form: then the control's own hint
-// decides.
+// The height of one line of text in the dialog's font; how much more a radio
+// button's hint counts for its text (the style's room for a disabled text's
+// etching); and what a plain label needs beyond its text (its margins), measured
+// on a label of one letter. -1 until measured.
 struct DialogWindow::Chromes {
-  struct Chrome {
-    ControlKind kind;
-    bool isDefault;
-    int extra = -1;  // room beyond the text's width
-    int least = -1;  // least width
-    int height = -1;
-  };
-  std::vector<Chrome> kinds;
-  int oneWidth = -1;   // the one-letter and the long text's widths in the dialog's font
-  int longWidth = -1;
+  int lineHeight = -1;
+  QSize radioText;  // what a radio button's hint takes its text's size to be, beyond it
+  int labelExtra = -1;
+  int labelHeight = -1;
 };
 
 void DialogWindow::Build(const DialogTemplate& t, Fitting fitting) {
@@ -143,93 +162,68 @@ QRect DialogWindow::FitToSize(ControlKind kind, QSize hint, QRect box) {
   return box;
 }
 
-void DialogWindow::MeasureChrome(ControlKind kind, bool isDefault, Chromes& chromes) {
+void DialogWindow::MeasureChrome(Chromes& chromes) {
+  if (chromes.lineHeight >= 0) return;
   const QString oneLetter = QStringLiteral("X");
-  const QString longText(16, QLatin1Char('X'));
-  Chromes::Chrome chrome{kind, isDefault};
-  QAbstractButton* button = nullptr;
-  QLabel* label = nullptr;
-  if (kind == ControlKind::PushButton) {
-    auto* push = new QPushButton(this);
-    push->setAutoDefault(false);
-    push->setDefault(isDefault);
-    button = push;
-  } else if (kind == ControlKind::RadioButton) {
-    button = new QRadioButton(this);
-  } else {
-    label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
-  }
-  QWidget* probe = button ? static_cast<QWidget*>(button) : label;
-  auto hintFor = [&](const QString& text) {
-    if (button) button->setText(text);
-    else label->setText(text);
-    return probe->sizeHint();
-  };
-  const QSize one = hintFor(oneLetter), wide = hintFor(longText);
-  if (chromes.oneWidth < 0) {
-    const QFontMetrics metrics = probe->fontMetrics();
-    chromes.oneWidth = metrics.size(Qt::TextShowMnemonic, oneLetter).width();
-    chromes.longWidth = metrics.size(Qt::TextShowMnemonic, longText).width();
-  }
-  delete probe;
-  const int extra = wide.width() - chromes.longWidth;
-  if (extra >= 0 && wide.width() > one.width() && one.width() >= chromes.oneWidth + extra &&
-      one.height() == wide.height()) {
-    chrome.extra = extra;
-    chrome.least = one.width();
-    chrome.height = one.height();
-  }
-  chromes.kinds.push_back(chrome);
+  const QSize text = QFontMetrics(font()).size(Qt::TextShowMnemonic, oneLetter);
+  chromes.lineHeight = text.height();
+  // A radio button measures its text as the style places a disabled one.
+  chromes.radioText = style()->itemTextRect(QFontMetrics(font()), QRect(), Qt::TextShowMnemonic, false, oneLetter)
+                          .size() - text;
+  // A plain label's hint is its text's size and its margins (a label with another
+  // margin, indent, alignment or frame is not fitted by it).
+  QLabel probe(this);
+  probe.setTextFormat(Qt::PlainText);
+  probe.setText(oneLetter);
+  const QSize hint = probe.sizeHint();
+  chromes.labelExtra = hint.width() - text.width();
+  chromes.labelHeight = hint.height();
 }
 
 QRect DialogWindow::FitToContent(ControlKind kind, QWidget* w, QRect box, const TableTextWidths& widths,
                                  Chromes& chromes) {
-  // A size hint shapes the control's text, which loads each of its glyphs. The
-  // text's width from the font's tables, within a pixel or two, bounds the hint:
-  // where the bounds already fit the box, or agree on the size it grows to, the
-  // hint is not needed; where they do not, the text's laid-out width (the tables'
-  // advances and its last glyph's overhang, one glyph loaded) gives the hint.
+  // A size hint lays out the control's text, which loads each of its glyphs. The
+  // text's width from the font's tables, within a pixel or two, bounds it, and the
+  // control's style gives the size for a text of a width as the hint asks it (the
+  // larger the text, the larger the size): where the bounds already fit the box, or
+  // agree on the size it grows to, that is the box; where they do not, the text's
+  // laid-out width (the tables' advances and its last glyph's overhang, one glyph
+  // loaded) is.
   QString most, least;  // the texts as they may show: with an access key's "&" and without
   const QString* shown = &least;  // the one the control shows now
-  bool isDefault = false;
-  if (auto* button = qobject_cast<QPushButton*>(w); button && kind == ControlKind::PushButton) {
+  std::function<QSize(int)> hintFor;  // the hint for a text of a width
+  if (auto* button = dynamic_cast<DialogPushButton*>(w); button && kind == ControlKind::PushButton) {
     if (button->autoDefault() || button->menu() || !button->icon().isNull()) return FitToHint(kind, w, box);
     most = least = ShownText(button->text());
-    isDefault = button->isDefault();
-  } else if (auto* radio = qobject_cast<QRadioButton*>(w); radio && kind == ControlKind::RadioButton) {
-    if (!radio->icon().isNull()) return FitToHint(kind, w, box);
+    hintFor = [button, &chromes](int width) { return button->HintForText(QSize(width, chromes.lineHeight)); };
+  } else if (auto* radio = dynamic_cast<DialogRadioButton*>(w); radio && kind == ControlKind::RadioButton) {
+    if (!radio->icon().isNull() || radio->style() != style()) return FitToHint(kind, w, box);
     most = least = ShownText(radio->text());
+    hintFor = [radio, &chromes](int width) {
+      return radio->HintForText(QSize(width, chromes.lineHeight) + chromes.radioText);
+    };
   } else if (auto* label = qobject_cast<QLabel*>(w); label && kind == ControlKind::Label) {
-    if (label->textFormat() != Qt::PlainText || label->wordWrap() || label->frameWidth() != 0)
+    if (label->textFormat() != Qt::PlainText || label->wordWrap() || label->frameWidth() != 0 ||
+        label->margin() != 0 || label->indent() >= 0 || !label->contentsMargins().isNull() ||
+        label->alignment() != (Qt::AlignLeft | Qt::AlignVCenter) || !label->pixmap().isNull())
       return FitToHint(kind, w, box);
     // A label shows its access key's "&" until it has a control to lead to.
     most = label->text();
     least = ShownText(most);
     if (!label->buddy()) shown = &most;
+    hintFor = [&chromes](int width) { return QSize(width + chromes.labelExtra, chromes.labelHeight); };
   } else {
     return FitToHint(kind, w, box);
   }
   const int mostWidth = (w->font() == font() && !least.isEmpty()) ? widths.Width(most).most : -1;
   const int leastWidth = mostWidth < 0 ? -1 : widths.Width(least).least;
   if (leastWidth < 0) return FitToHint(kind, w, box);
-  auto matches = [&](const Chromes::Chrome& c) { return c.kind == kind && c.isDefault == isDefault; };
-  auto chrome = std::find_if(chromes.kinds.begin(), chromes.kinds.end(), matches);
-  if (chrome == chromes.kinds.end()) {
-    MeasureChrome(kind, isDefault, chromes);
-    chrome = chromes.kinds.end() - 1;
-  }
-  if (chrome->extra < 0) return FitToHint(kind, w, box);
-  // The hint's width is the text's and the room beyond it, or the least width for a
-  // text no wider than the one letter's.
-  const int atMost = std::max(mostWidth + chrome->extra, chrome->least);
-  const int atLeast = std::max(leastWidth + chrome->extra, leastWidth >= chromes.oneWidth ? chrome->least : 0);
-  if (atMost <= box.width() || atLeast == atMost) return FitToSize(kind, QSize(atMost, chrome->height), box);
-  // The bounds straddle the box: the width the text is laid out in tells, as a text
-  // at least as wide as the one letter takes the form the chrome was measured in.
+  MeasureChrome(chromes);
+  const QSize atMost = hintFor(mostWidth), atLeast = hintFor(leastWidth);
+  if (atMost.width() <= box.width() || atLeast == atMost) return FitToSize(kind, atMost, box);
   const int laidOut = widths.LaidOutWidth(*shown);
-  if (laidOut < chromes.oneWidth) return FitToHint(kind, w, box);
-  return FitToSize(kind, QSize(std::max(laidOut + chrome->extra, chrome->least), chrome->height), box);
+  if (laidOut < 0) return FitToHint(kind, w, box);
+  return FitToSize(kind, hintFor(laidOut), box);
 }
 
 void DialogWindow::WireOrder() {
@@ -255,7 +249,7 @@ QWidget* DialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup*& grou
   if (c.flags & kGroupStart) group = nullptr;
   switch (c.kind) {
     case ControlKind::PushButton: {
-      auto* button = new QPushButton(text, this);
+      auto* button = new DialogPushButton(text, this);
       button->setAutoDefault(false);
       button->setDefault(c.flags & kDefaultButton);
       if (c.flags & kDefaultButton) defaultId_ = id;
@@ -280,7 +274,7 @@ QWidget* DialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup*& grou
       return edit;
     }
     case ControlKind::RadioButton: {
-      auto* radio = new QRadioButton(text, this);
+      auto* radio = new DialogRadioButton(text, this);
       radio->setFocusPolicy(focus);
       if (!group) {
         group = new QButtonGroup(this);

@@ -54,7 +54,7 @@ class DialogWindow : public QWidget {
     QWidget* widget = nullptr;
   };
 
-  struct Chromes;  // what the controls of each kind need beyond their texts
+  struct Chromes;  // a line's height and what a label needs beyond its text
 
   void Build(const DialogTemplate& dialogTemplate, Fitting fitting);
   // A control's box from its template, given the room its size hint asks for: a
@@ -64,7 +64,7 @@ class DialogWindow : public QWidget {
   static QRect FitToSize(ControlKind kind, QSize hint, QRect box);
   QRect FitToContent(ControlKind kind, QWidget* widget, QRect box, const TableTextWidths& widths,
                      Chromes& chromes);
-  void MeasureChrome(ControlKind kind, bool isDefault, Chromes& chromes);
+  void MeasureChrome(Chromes& chromes);
   void WireOrder();
   QWidget* MakeControl(const ControlTemplate& control, QButtonGroup*& group);
   QWidget* FocusTargetAfter(std::size_t index) const;

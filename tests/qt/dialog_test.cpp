@@ -310,14 +310,38 @@ TEST_F(DialogTest, MenuItemPostsItsSystemCommand) {
 }
 
 // The fitting leaves out a control's size hint where the text's width from the
-// font's tables bounds it; every control of every dialog still gets the box it
-// gets by its size hint, in fonts from small to large (where hints outgrow boxes).
+// font's tables and the style tell its box; every control of every dialog still
+// gets the box it gets by its size hint, in fonts from small to large (where hints
+// outgrow boxes), and so does each kind of control in boxes of every width around
+// its text's, where the bounds straddle the box and the laid-out width decides.
 TEST_F(DialogTest, BoundsFitTheControlsAsTheirSizeHintsDoInEveryDialogAndFontSize) {
+  using platform::ControlKind;
   using platform::qt::DialogWindow;
-  for (const platform::DialogTemplate* base : {&res::StartDialogTemplate(), &res::AboutDialogTemplate()}) {
-    for (int points : {6, 8, 9, 10, 11, 12, 14, 16, 20}) {
-      SCOPED_TRACE(base->caption + " at " + std::to_string(points) + " points");
-      platform::DialogTemplate t = *base;
+  platform::DialogTemplate boxes;
+  boxes.caption = "boxes";
+  struct Kind {
+    ControlKind kind;
+    std::uint32_t flags;
+  } kinds[] = {{ControlKind::PushButton, 0},
+               {ControlKind::PushButton, platform::kDefaultButton},
+               {ControlKind::RadioButton, 0},
+               {ControlKind::Label, 0}};
+  int y = 0;
+  for (const Kind& k : kinds) {
+    for (const char* text : {"実行", "学習の記録(&H)", "Half"}) {
+      for (int width = 8; width <= 60; ++width, y += 9)
+        boxes.controls.push_back({-1, k.kind, text, 2, y, width, 8 + width % 7, k.flags});
+    }
+  }
+  const std::vector<int> allSizes = {6, 8, 9, 10, 11, 12, 14, 16, 20, 24, 28, 36};
+  const struct {
+    const platform::DialogTemplate* dialog;
+    std::vector<int> points;
+  } cases[] = {{&res::StartDialogTemplate(), allSizes}, {&res::AboutDialogTemplate(), allSizes}, {&boxes, {8, 9, 12}}};
+  for (const auto& c : cases) {
+    for (int points : c.points) {
+      SCOPED_TRACE(c.dialog->caption + " at " + std::to_string(points) + " points");
+      platform::DialogTemplate t = *c.dialog;
       t.fontPoints = points;
       auto post = [](const platform::Message&) {};
       const DialogWindow bounded(1, post, t, nullptr, DialogWindow::Fitting::ByBounds);
@@ -325,7 +349,8 @@ TEST_F(DialogTest, BoundsFitTheControlsAsTheirSizeHintsDoInEveryDialogAndFontSiz
       const std::vector<QWidget*> fitted = bounded.Controls(), expected = hinted.Controls();
       ASSERT_EQ(fitted.size(), expected.size());
       for (std::size_t i = 0; i < fitted.size(); ++i)
-        EXPECT_EQ(fitted[i]->geometry(), expected[i]->geometry()) << t.controls[i].text;
+        EXPECT_EQ(fitted[i]->geometry(), expected[i]->geometry())
+            << t.controls[i].text << " in " << t.controls[i].width << " x " << t.controls[i].height;
       EXPECT_EQ(bounded.size(), hinted.size());
     }
   }
