@@ -84,11 +84,13 @@ QImage ImageFromXpm(const char* const* xpm) {
 }
 
 QIcon AppIcon() {
+  // The pictures are read once (the application and its first window both take the
+  // icon before that window shows); the pixmaps, which need the application, each time.
+  static const std::array<QImage, 2> images = {ImageFromXpm(res::AppIconXpm(32)), ImageFromXpm(res::AppIconXpm(16))};
   QIcon icon;
-  for (int size : {32, 16}) {
-    const char* const* xpm = res::AppIconXpm(size);
-    const QImage image = ImageFromXpm(xpm);
-    icon.addPixmap(image.isNull() ? QPixmap(xpm) : QPixmap::fromImage(image));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const char* const* xpm = res::AppIconXpm(i == 0 ? 32 : 16);
+    icon.addPixmap(images[i].isNull() ? QPixmap(xpm) : QPixmap::fromImage(images[i]));
   }
   return icon;
 }
@@ -328,14 +330,13 @@ int TableTextWidths::LaidOutWidth(QStringView text) const {
   return (sum + std::max(-qRound(bearing * 64), 0) + 63) / 64;
 }
 
-QSize DialogBaseUnits(const QFont& font) {
+QSize DialogBaseUnits(const QFont& font) { return DialogBaseUnits(font, TableTextWidths(font)); }
+
+QSize DialogBaseUnits(const QFont& font, const TableTextWidths& widths) {
   const QFontMetrics metrics(font);
-  int lettersWidth = -1;  // the 52 letters' advance, whole pixels
-  const std::vector<int> advances = DesignAdvances(font, kLetters);
-  if (EngineLaysOutTableAdvances(font, advances))
-    lettersWidth = (std::accumulate(advances.begin(), advances.end(), 0) + 32) >> 6;
-  // Otherwise the letters are shaped, glyph by glyph.
-  if (lettersWidth < 0) lettersWidth = metrics.horizontalAdvance(kLetters.toString());
+  const int advance = widths.Advance(kLetters);  // the 52 letters', 26.6
+  // Where the tables do not tell, the letters are shaped, glyph by glyph.
+  const int lettersWidth = advance >= 0 ? (advance + 32) >> 6 : metrics.horizontalAdvance(kLetters.toString());
   return {std::max((lettersWidth / 26 + 1) / 2, 1), std::max(metrics.height(), 1)};
 }
 

@@ -50,6 +50,9 @@ class TableTextWidths {
   // character or line break, a combining mark, a character outside the font, or
   // one a substitution of the font may start at.
   Range Width(QStringView text) const;
+  // The advances of the text's glyphs added up, in 1/64 pixel, as the engine lays
+  // them out; -1 where Width tells nothing.
+  int Advance(QStringView text) const;
   // The width the text engine lays the text out in as one line, whole pixels: its
   // advances, and the room the engine makes for the last glyph's outline reaching
   // past its advance, which it takes from that glyph as it hints it (so the glyph is
@@ -58,8 +61,6 @@ class TableTextWidths {
 
  private:
   struct Tables;
-  // The advances of the text's glyphs added up, in 1/64 pixel; -1 when not known.
-  int Advance(QStringView text) const;
   std::unique_ptr<Tables> tables_;  // null when the font's tables cannot tell
 };
 
@@ -67,6 +68,8 @@ class TableTextWidths {
 // the font (a unit across is a quarter of it) and the font's line height (a
 // unit down is an eighth of it), in pixels, at least 1 each.
 QSize DialogBaseUnits(const QFont& font);
+// The same, with the font's table widths at hand (made for that font).
+QSize DialogBaseUnits(const QFont& font, const TableTextWidths& widths);
 
 // The picture of an XPM image of one character a pixel whose colours are
 // "#RRGGBB" or "None", read straight from its rows; a null image for any other

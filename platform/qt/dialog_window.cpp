@@ -122,13 +122,13 @@ struct DialogWindow::Chromes {
 
 void DialogWindow::Build(const DialogTemplate& t, Fitting fitting) {
   // Dialog units: a quarter of the font's average letter width, an eighth of its height.
-  const QSize base = DialogBaseUnits(font());
+  const TableTextWidths widths(font());
+  const QSize base = DialogBaseUnits(font(), widths);
   const int baseX = base.width();
   const int baseY = base.height();
   auto px = [baseX](int du) { return (du * baseX + 2) / 4; };
   auto py = [baseY](int du) { return (du * baseY + 4) / 8; };
 
-  const TableTextWidths widths(font());
   Chromes chromes;
   QButtonGroup* group = nullptr;
   int right = px(t.width);

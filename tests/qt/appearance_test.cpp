@@ -108,6 +108,7 @@ TEST_F(AppearanceTest, DialogUnitsAreTheShapedLettersOnes) {
       const QFont font = Font(family, pixels);
       SCOPED_TRACE(testing::Message() << family << " " << pixels << " px");
       ASSERT_FALSE(DesignAdvances(font, kLetters).empty()) << "the font is read from its tables";
+      ASSERT_GE(TableTextWidths(font).Advance(kLetters), 0) << "the letters' advances come from the tables";
       EXPECT_EQ(DialogBaseUnits(font), ShapedBaseUnits(font));
     }
   }
