@@ -742,7 +742,7 @@ class ScanningSource : public TableSource {
     const long n = file_.Read(buffer, count);
     const bool first = convertUtf8_;
     convertUtf8_ = false;
-    if (first && n > 0) return static_cast<long>(utf8_.Convert(buffer, static_cast<std::size_t>(n), file_.Size()));
+    if (first && n > 0) return static_cast<long>(ConvertFirst(buffer, static_cast<std::size_t>(n)));
     return n;
   }
   std::size_t Size() const override { return file_.Size(); }
@@ -777,6 +777,22 @@ class ScanningSource : public TableSource {
   const std::string_view* AllTaken() const { return holding_ ? &held_ : nullptr; }
 
  private:
+  // The first block, read into buffer, converted when it looks like UTF-8.
+  // Read into the reader's large block, it is converted into a block of the
+  // same size that the reader then takes in its place, and kept here as it was
+  // read: no copy of it is made. Otherwise it is converted where it stands.
+  std::size_t ConvertFirst(unsigned char* buffer, std::size_t n) {
+    if (buffer != g_reader.large.get()) return utf8_.Convert(buffer, n, file_.Size());
+    std::memset(buffer + n, 0, Utf8FirstBlock::kReadSlack);  // the block has that room past its capacity
+    if (!utf8_.LooksLikeUtf8(buffer, n)) return n;
+    std::unique_ptr<unsigned char[]> converted(new unsigned char[g_reader.capacity + Utf8FirstBlock::kReadSlack]);
+    const std::size_t kept = utf8_.ConvertInto(buffer, n, file_.Size(), converted.get());
+    asRead_ = std::move(g_reader.large);
+    g_reader.large = std::move(converted);
+    g_reader.block = g_reader.large.get();
+    return kept;
+  }
+
   void ScanHeld() {
     if (!holding_) return;
     scanner_.Scan(reinterpret_cast<const unsigned char*>(held_.data()), held_.size());
@@ -786,6 +802,7 @@ class ScanningSource : public TableSource {
 
   TableSource& file_;
   Utf8TableScanner scanner_;
+  std::unique_ptr<unsigned char[]> asRead_;  // the reader's first block as read, when utf8_ converted it into another
   Utf8FirstBlock utf8_;    // the first block, converted when it looks like UTF-8
   bool convertUtf8_;       // the next read is the first, to be converted if it looks like UTF-8
   std::string_view held_;  // the bytes taken from the first block, not counted yet
@@ -910,7 +927,8 @@ void ResetReader(const TableSource& file, std::size_t size) {
   } else {
     g_reader.capacity = std::min(blockSize, std::max<std::size_t>(size, 1));
     if (g_reader.capacity > kBlockSize) {
-      g_reader.large.reset(new (std::nothrow) unsigned char[g_reader.capacity]);
+      // Room past the capacity for the bytes of 0 a UTF-8 first block's conversion reads ahead.
+      g_reader.large.reset(new (std::nothrow) unsigned char[g_reader.capacity + Utf8FirstBlock::kReadSlack]);
       if (g_reader.large) g_reader.block = g_reader.large.get();
       else g_reader.capacity = kBlockSize;
     }

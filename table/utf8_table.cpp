@@ -347,8 +347,6 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
 
 namespace {
 
-constexpr std::size_t kOriginalSlack = 16;  // zero bytes after a block's copy, for reads ahead
-
 // Copies sixteen bytes from in to out and returns how many of them lead up to
 // the first byte of 0x80 or above (16 when there is none).
 inline std::size_t CopySixteen(const unsigned char* in, unsigned char* out) {
@@ -437,8 +435,19 @@ struct ChunkClass {
   std::uint64_t follows;  // their continuation bytes
 };
 
+// The bytes a chunk of 64 at p takes: a character cut by its end begins at byte
+// 62 (a lead of three bytes) or 63 (a lead of two or three), and is left for
+// the next chunk. Worked out from those two bytes alone, so that where the next
+// chunk begins waits for two byte loads, not for the chunk's vector compares.
+inline unsigned ChunkTaken(const unsigned char* p) {
+  const unsigned at62 = static_cast<unsigned>(p[62] - 0xE0u) < 0x10u;  // E0..EF
+  const unsigned at63 = static_cast<unsigned>(p[63] - 0xC0u) < 0x30u;  // C0..EF
+  return at62 != 0 ? 62 : 64 - at63;
+}
+
 // Classes a chunk by the masks of its bytes of 0x80 and above, of its
-// continuation bytes and of its leads of two and of three bytes. False when the
+// continuation bytes and of its leads of two and of three bytes, chunk.taken
+// already set (ChunkTaken). False when the
 // wide conversion cannot take it: a byte that begins no character of two or
 // three bytes, or continuation bytes other than exactly those each lead calls for
 // (those of the character cut by the chunk's end as far as they are in the chunk).
@@ -446,9 +455,6 @@ struct ChunkClass {
                                                std::uint64_t lead3, ChunkClass& chunk) {
   if ((high & ~follows) != (lead2 | lead3)) return false;  // a lead of four bytes, or F8..FF
   if (follows != ((lead2 | lead3) << 1 | lead3 << 2)) return false;
-  // A character cut by the chunk's end begins at byte 62 or 63: the chunk ends before it.
-  const std::uint64_t cut = (lead2 & 1ull << 63) | (lead3 & 3ull << 62);
-  chunk.taken = cut != 0 ? static_cast<unsigned>(std::countr_zero(cut)) : 64;
   const std::uint64_t inChunk = _bzhi_u64(~0ull, chunk.taken);
   chunk.leads = (lead2 | lead3) & inChunk;
   chunk.follows = follows & inChunk;
@@ -544,6 +550,7 @@ struct WideChunk {
       const std::uint64_t follows = BitsWhere(a, b, topTwo, continuation);  // 80..BF
       const std::uint64_t lead2 = BitsWhere(a, b, topThree, topTwo);         // C0..DF
       const std::uint64_t lead3 = BitsWhere(a, b, topFour, topThree);        // E0..EF
+      chunk.classed.taken = ChunkTaken(in + r);
       if (!ClassChunk(high, follows, lead2, lead3, chunk.classed)) break;
       // The code point of a character of two or of three bytes beginning at each
       // byte, sixteen at a time; 0 (no form) where three bytes make an overlong one.
@@ -640,6 +647,7 @@ struct WideChunk {
       const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topThree), topTwo);
       const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topFour), topThree);
       // A chunk the wide conversion cannot take: the group ends before it.
+      chunk.classed.taken = ChunkTaken(in + at);
       if (!ClassChunk(high, follows, lead2, lead3, chunk.classed)) {
         more = false;
         break;
@@ -698,28 +706,46 @@ TextScan WideConversion() {
 
 }  // namespace
 
-std::size_t Utf8FirstBlock::Convert(unsigned char* block, std::size_t n, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(block), n);
+bool Utf8FirstBlock::LooksLikeUtf8(const unsigned char* block, std::size_t n) {
   const std::size_t high = FirstHighByte(block, n);
   asciiBlock_ = high == n;
-  if (high == n || Utf8SequenceLength(text, high) == 0) return n;
+  firstHigh_ = high;
+  return high != n && Utf8SequenceLength(std::string_view(reinterpret_cast<const char*>(block), n), high) != 0;
+}
+
+std::size_t Utf8FirstBlock::Convert(unsigned char* block, std::size_t n, std::size_t size) {
+  if (!LooksLikeUtf8(block, n)) return n;
+  copy_.reset(new unsigned char[n + kReadSlack]);
+  std::memcpy(copy_.get(), block, n);
+  std::memset(copy_.get() + n, 0, kReadSlack);
+  return ConvertAll(copy_.get(), n, size, block);  // the bytes before firstHigh_ are in place
+}
+
+std::size_t Utf8FirstBlock::ConvertInto(const unsigned char* block, std::size_t n, std::size_t size,
+                                        unsigned char* out) {
+  std::memcpy(out, block, firstHigh_);
+  return ConvertAll(block, n, size, out);
+}
+
+// Converts the n bytes at block into out from the first byte beyond ASCII, as
+// LooksLikeUtf8 found it; out holds the bytes before it already.
+std::size_t Utf8FirstBlock::ConvertAll(const unsigned char* block, std::size_t n, std::size_t size,
+                                       unsigned char* out) {
   converted_ = true;
-  block_ = block;
+  original_ = block;
+  block_ = out;
   read_ = n;
   fileSize_ = size;
-  original_.reset(new unsigned char[n + kOriginalSlack]);
-  std::memcpy(original_.get(), block, n);
-  std::memset(original_.get() + n, 0, kOriginalSlack);
-  firstHigh_ = high;
-  start_ = high == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : high;
+  const std::string_view text(reinterpret_cast<const char*>(block), n);
+  start_ = firstHigh_ == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : firstHigh_;
   ConvertFrom(start_, firstHigh_);
   return convertedEnd_;
 }
 
-// Converts the copy of the block from r into the block from w, to its end or to
+// Converts the block as read from r into the converted block from w, to its end or to
 // the first byte that begins no valid character there.
 void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
-  const unsigned char* const in = original_.get();
+  const unsigned char* const in = original_;
   unsigned char* const out = block_;
   const std::size_t n = read_;
 #if DRILVA_WIDE_CONVERT
@@ -816,7 +842,7 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
 // at w, or the character itself when it has none (the first such noted). The
 // positions past it, or r kNoCharacter when no valid character begins there.
 Utf8FirstBlock::Position Utf8FirstBlock::ConvertOne(std::size_t r, std::size_t w) {
-  const unsigned char* const in = original_.get();
+  const unsigned char* const in = original_;
   const std::string_view text(reinterpret_cast<const char*>(in), read_);
   const std::size_t length = Utf8SequenceLength(text, r);
   if (length == 0) return {kNoCharacter, w};
@@ -840,7 +866,7 @@ Utf8FirstBlock::Position Utf8FirstBlock::ConvertOne(std::size_t r, std::size_t w
 // The bytes the converted block holds for the valid character of length bytes at r.
 std::size_t Utf8FirstBlock::ConvertedLength(std::size_t r, std::size_t length) const {
   if (length == 1) return 1;
-  const std::string_view text(reinterpret_cast<const char*>(original_.get()), read_);
+  const std::string_view text(reinterpret_cast<const char*>(original_), read_);
   const std::uint16_t form = platform::TableFormOf(platform::DecodeUtf8(text, r));
   return form == 0 ? length : form > 0xFF ? 2 : 1;
 }
@@ -857,7 +883,7 @@ std::size_t Utf8FirstBlock::FileBytesTaken(std::size_t taken) const {
   if (taken >= convertedEnd_) return originalEnd_;
   if (taken <= firstHigh_ && start_ == firstHigh_) return taken;
   // Character by character from the nearer end of the conversion.
-  const unsigned char* const in = original_.get();
+  const unsigned char* const in = original_;
   const std::string_view text(reinterpret_cast<const char*>(in), read_);
   std::size_t r = start_;
   std::size_t w = firstHigh_;

@@ -79,9 +79,22 @@ Utf8Verdict JudgeUtf8Table(std::string_view bytes, std::size_t size, Utf8Scan& s
 // with no byte form as it is, noting the first. A byte-order mark is dropped.
 class Utf8FirstBlock {
  public:
+  // Bytes of 0 that ConvertInto needs after a block's n: the conversion reads
+  // a few bytes ahead of the character it converts.
+  static constexpr std::size_t kReadSlack = 16;
+
   // Converts the first n bytes of a file of size bytes, read into block, when
   // they look like UTF-8; returns the bytes the block holds for the reader.
   std::size_t Convert(unsigned char* block, std::size_t n, std::size_t size);
+
+  // The same in two steps, with the converted bytes written to a second
+  // block: whether the n bytes at block look like UTF-8 (AsciiBlock set); if
+  // so, ConvertInto(block, n, size, out) converts them into out (room for n
+  // bytes) and returns the bytes out holds for the reader. block is not
+  // changed; it must hold kReadSlack bytes of 0 after its n, and stay as it is
+  // while this object is used (Original is that block).
+  bool LooksLikeUtf8(const unsigned char* block, std::size_t n);
+  std::size_t ConvertInto(const unsigned char* block, std::size_t n, std::size_t size, unsigned char* out);
   bool Converted() const { return converted_; }
   // Convert found no byte of 0x80 or above.
   bool AsciiBlock() const { return asciiBlock_; }
@@ -101,9 +114,7 @@ class Utf8FirstBlock {
   // The refusal for Unmappable, naming the character and its line in path.
   std::string UnmappableMessage(std::string_view path) const;
   // The block's bytes as they were read.
-  std::string_view Original() const {
-    return {reinterpret_cast<const char*>(original_.get()), read_};
-  }
+  std::string_view Original() const { return {reinterpret_cast<const char*>(original_), read_}; }
 
  private:
   struct Position {
@@ -111,14 +122,16 @@ class Utf8FirstBlock {
     std::size_t w;  // in the converted block
   };
   static constexpr std::size_t kNoCharacter = static_cast<std::size_t>(-1);
+  std::size_t ConvertAll(const unsigned char* block, std::size_t n, std::size_t size, unsigned char* out);
   void ConvertFrom(std::size_t r, std::size_t w);
   [[gnu::noinline]] Position ConvertOne(std::size_t r, std::size_t w);
   std::size_t ConvertedLength(std::size_t r, std::size_t length) const;
 
   bool converted_ = false;
   bool asciiBlock_ = false;
-  unsigned char* block_ = nullptr;           // the converted block
-  std::unique_ptr<unsigned char[]> original_;  // the block as read, with 16 bytes of 0 after it
+  unsigned char* block_ = nullptr;            // the converted block
+  const unsigned char* original_ = nullptr;   // the block as read, with kReadSlack bytes of 0 after it
+  std::unique_ptr<unsigned char[]> copy_;     // Convert's copy of the block as read, where original_ points
   std::size_t read_ = 0;           // bytes read into the block
   std::size_t fileSize_ = 0;
   std::size_t firstHigh_ = 0;      // the first byte of 0x80 or above: all before it stays
