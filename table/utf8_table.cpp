@@ -669,11 +669,10 @@ struct WideChunk {
         w += chunk.classed.taken;
         continue;
       }
-      const __m512i found = _mm512_loadu_si512(forms + chunk.first);
-      const __m512i first = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, found), 0);
-      const __m512i second = _mm512_maskz_inserti64x4(0xFF, zero, _mm512_maskz_cvtepi16_epi8(~0u, _mm512_srli_epi16(found, 8)), 0);
-      __m512i bytes = _mm512_mask_expand_epi8(v, chunk.classed.leads, first);
-      bytes = _mm512_mask_expand_epi8(bytes, chunk.classed.leads << 1, second);
+      // The forms' bytes in memory are each form's first byte, then its second:
+      // the order of the places they go to, a character's first two bytes.
+      const __m512i bytes = _mm512_mask_expand_epi8(v, chunk.classed.leads | chunk.classed.leads << 1,
+                                                    _mm512_loadu_si512(forms + chunk.first));
       // A form's first byte is never 0, its second 0 for a form of one byte; no
       // form below U+0080 (C0, C1) nor for a surrogate.
       const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(bytes, zero);
