@@ -315,8 +315,17 @@ TEST_F(TableTest, AFileOver64MiBIsRefusedAtOnce) {
   unlink(path.c_str());
 }
 
-TEST_F(TableTest, AFailedAllocationIsRefusedForLackOfMemory) {
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define DRILVA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRILVA_TEST_ASAN 1
+#endif
+#endif
+
+TEST_F(TableTest, AFailedAllocationIsRefusedForLackOfMemory) {
+#if defined(DRILVA_TEST_ASAN)
   GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
   const std::string path = temp().File("big.txt");

@@ -209,11 +209,45 @@ BlockConversion ConvertCharacterByCharacter(std::string_view text) {
   return result;
 }
 
+// Each build of the conversion, converting in place or into a second block.
+struct Conversion {
+  TextScan scan;
+  bool intoSecond;
+};
+constexpr Conversion kConversions[] = {{TextScan::Baseline, false}, {TextScan::Baseline, true},
+                                       {TextScan::Avx2, false},     {TextScan::Avx2, true},
+                                       {TextScan::Avx512, false},   {TextScan::Avx512, true}};
+
+// The first block converted where it stands (Convert), or into a second block
+// (LooksLikeUtf8, then ConvertInto, the block as read left as it was): the
+// bytes the reader gets. The blocks stay with the caller, as first reads them.
+struct ConvertedBlock {
+  std::vector<unsigned char> block;   // the block as read, then as converted in place
+  std::vector<unsigned char> second;  // the block converted into
+  std::string bytes;                  // what the reader gets
+};
+void ConvertBlock(Utf8FirstBlock& first, std::string_view text, bool intoSecond, ConvertedBlock& out) {
+  out.block.assign(text.begin(), text.end());
+  if (!intoSecond) {
+    const std::size_t n = first.Convert(out.block.data(), text.size(), text.size() + 1);
+    out.bytes.assign(out.block.begin(), out.block.begin() + static_cast<std::ptrdiff_t>(n));
+    return;
+  }
+  out.block.resize(text.size() + Utf8FirstBlock::kReadSlack, 0);
+  out.bytes = text;
+  if (!first.LooksLikeUtf8(out.block.data(), text.size())) return;
+  out.second.assign(text.size(), 0xAA);
+  const std::size_t n = first.ConvertInto(out.block.data(), text.size(), text.size() + 1, out.second.data());
+  EXPECT_EQ(first.Original(), text);
+  out.bytes.assign(out.second.begin(), out.second.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 // The first block is converted 64 bytes at a time where the processor allows
-// (AVX2, AVX-512), and by the code every target builds elsewhere: each must give
-// the bytes, the end and the first unmappable character that a conversion
-// character by character gives, whatever falls across the end of a chunk (a
-// character, the first byte that is not UTF-8, the end of the block).
+// (AVX2, AVX-512), and by the code every target builds elsewhere, in place or
+// into a second block: each must give the bytes, the end and the first
+// unmappable character that a conversion character by character gives,
+// whatever falls across the end of a chunk (a character, the first byte that
+// is not UTF-8, the end of the block).
 TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
   // Mostly text a table holds, so that most blocks are converted far; now and
   // then a character without form or a byte that ends the conversion.
@@ -234,15 +268,16 @@ TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
     if (round % 3 == 0) text.resize(size);  // the block's end may cut a character
     const BlockConversion expected = ConvertCharacterByCharacter(text);
     std::string baselineMessage;
-    for (const TextScan scan : {TextScan::Baseline, TextScan::Avx2, TextScan::Avx512}) {
-      SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", round " << round << ", "
-                                      << testing::PrintToString(text));
+    for (const auto& [scan, intoSecond] : kConversions) {
+      SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << (intoSecond ? " into a second block" : "")
+                                      << ", round " << round << ", " << testing::PrintToString(text));
       LimitTextScan(scan);
-      std::vector<unsigned char> block(text.begin(), text.end());
       Utf8FirstBlock first;
-      const std::size_t n = first.Convert(block.data(), block.size(), block.size() + 1);
+      ConvertedBlock converted;
+      ConvertBlock(first, text, intoSecond, converted);
+      const std::size_t n = converted.bytes.size();
       ASSERT_EQ(first.Converted(), expected.converted);
-      ASSERT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)), expected.bytes);
+      ASSERT_EQ(converted.bytes, expected.bytes);
       if (!expected.converted) continue;
       EXPECT_EQ(first.FileBytesTaken(n), expected.fileEnd);
       ASSERT_EQ(first.Judge(n, true) == Utf8FirstBlock::Verdict::Unmappable, expected.unmappable != 0);
@@ -252,7 +287,7 @@ TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(expected.unmappable));
       EXPECT_NE(message.find(code), std::string::npos) << message;
-      if (scan == TextScan::Baseline) baselineMessage = message;
+      if (scan == TextScan::Baseline && !intoSecond) baselineMessage = message;
       else EXPECT_EQ(message, baselineMessage);
     }
   }
@@ -262,14 +297,16 @@ TEST(Utf8FirstBlockTest, ConversionDoesNotDependOnTheCodeThatConverts) {
     for (const std::string& piece : rare) {
       const std::string text = "\xC3\xA9" + std::string(pad, 'a') + piece + "\xC3\xA9\xE3\x83\x95" + std::string(70, 'b');
       const BlockConversion expected = ConvertCharacterByCharacter(text);
-      for (const TextScan scan : {TextScan::Baseline, TextScan::Avx2, TextScan::Avx512}) {
-        SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan) << ", " << testing::PrintToString(text));
+      for (const auto& [scan, intoSecond] : kConversions) {
+        SCOPED_TRACE(testing::Message() << "scan " << static_cast<int>(scan)
+                                        << (intoSecond ? " into a second block, " : ", ")
+                                        << testing::PrintToString(text));
         LimitTextScan(scan);
-        std::vector<unsigned char> block(text.begin(), text.end());
         Utf8FirstBlock first;
-        const std::size_t n = first.Convert(block.data(), block.size(), block.size());
-        ASSERT_EQ(std::string(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n)), expected.bytes);
-        EXPECT_EQ(first.FileBytesTaken(n), expected.fileEnd);
+        ConvertedBlock converted;
+        ConvertBlock(first, text, intoSecond, converted);
+        ASSERT_EQ(converted.bytes, expected.bytes);
+        EXPECT_EQ(first.FileBytesTaken(converted.bytes.size()), expected.fileEnd);
       }
     }
   }
