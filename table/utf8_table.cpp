@@ -585,18 +585,25 @@ struct WideChunk {
   wAt = w;
 }
 
-// The 32 bytes at p, each in a lane of sixteen bits.
-[[gnu::target("avx512f,avx512bw")]] inline __m512i WidenThirtyTwo(const unsigned char* p) {
-  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+// The bytes at p of the leads of a chunk, packed, each in a lane of sixteen
+// bits (the zero-masked extract: GCC warns of the undefined lanes of a cast).
+[[gnu::target("avx512f,avx512bw,avx512vbmi2")]] inline __m512i PackedBytes(const unsigned char* p, __mmask64 leads) {
+  const __m512i packed = _mm512_maskz_compress_epi8(leads, _mm512_loadu_si512(p));
+  return _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
 }
 
-// The code point of a character of two or three bytes beginning at each of the
-// 32 bytes at p, as ConvertChunksAvx2 works them out, with AVX-512.
-[[gnu::target("avx512f,avx512bw")]] inline __m512i CodePointsAt(const unsigned char* p) {
+// The code points of the characters of two or three bytes that begin at the
+// leads of the 64 bytes at p, packed in order, one in each lane of sixteen bits
+// (a chunk has at most 32 of them): each character's first, second and third
+// bytes are packed by the leads first, so the code points are worked out for
+// them alone. 0 (no form) for an overlong character of three bytes. Reads two
+// bytes past the 64.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2")]] inline __m512i PackedCodePoints(const unsigned char* p,
+                                                                              __mmask64 leads) {
   const __m512i low6 = _mm512_set1_epi16(0x3F);
-  const __m512i b0 = WidenThirtyTwo(p);
-  const __m512i low1 = _mm512_and_si512(WidenThirtyTwo(p + 1), low6);
-  const __m512i low2 = _mm512_and_si512(WidenThirtyTwo(p + 2), low6);
+  const __m512i b0 = PackedBytes(p, leads);
+  const __m512i low1 = _mm512_and_si512(PackedBytes(p + 1, leads), low6);
+  const __m512i low2 = _mm512_and_si512(PackedBytes(p + 2, leads), low6);
   const __m512i cp2 = _mm512_and_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 6), low1), _mm512_set1_epi16(0x7FF));
   __m512i cp3 = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(low1, 6)), low2);
   cp3 = _mm512_maskz_mov_epi16(_mm512_cmpge_epu16_mask(cp3, _mm512_set1_epi16(0x800)), cp3);
@@ -606,12 +613,12 @@ struct WideChunk {
 // ConvertChunksAvx2 for a processor with AVX-512 (BW, VBMI2), sixteen chunks at
 // a time, with no loop over a chunk's characters: a chunk is one register and
 // its classes come as masks. First the code points of each chunk's characters
-// are packed together, one after another for the sixteen chunks; then their
-// forms are looked up in one loop (a chunk's loop would end at a different
-// count each time, and the branch that ends it would be mispredicted once a
-// chunk); then each form's first byte is expanded into its character's first
-// byte and its second into the next (0 for a form of one byte), and the
-// chunk's bytes kept moved together by one compress.
+// are packed together (PackedCodePoints), one after another for the sixteen
+// chunks; then their forms are looked up in one loop (a chunk's loop would end
+// at a different count each time, and the branch that ends it would be
+// mispredicted once a chunk); then the forms' bytes are expanded into their
+// characters' first two bytes (a second byte of 0 for a form of one byte), and
+// the chunk's bytes kept moved together by one compress.
 [[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")]] void ConvertChunksAvx512(
     const unsigned char* in, unsigned char* out, std::size_t n, std::size_t& rAt, std::size_t& wAt) {
   constexpr unsigned kGroup = 16;  // chunks whose forms are looked up in one loop
@@ -646,18 +653,14 @@ struct WideChunk {
       const std::uint64_t follows = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topTwo), continuation);
       const std::uint64_t lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topThree), topTwo);
       const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, topFour), topThree);
-      // A chunk the wide conversion cannot take: the group ends before it.
       chunk.classed.taken = ChunkTaken(in + at);
+      // A chunk the wide conversion cannot take: the group ends before it.
       if (!ClassChunk(high, follows, lead2, lead3, chunk.classed)) {
         more = false;
         break;
       }
-      for (unsigned half = 0; half < 2; ++half) {
-        const auto halfLeads = static_cast<__mmask32>(chunk.classed.leads >> (32 * half));
-        _mm512_storeu_si512(points + characters,
-                            _mm512_maskz_compress_epi16(halfLeads, CodePointsAt(in + at + 32 * half)));
-        characters += static_cast<unsigned>(__builtin_popcount(halfLeads));
-      }
+      _mm512_storeu_si512(points + characters, PackedCodePoints(in + at, chunk.classed.leads));
+      characters += static_cast<unsigned>(__builtin_popcountll(chunk.classed.leads));
     }
     for (unsigned i = 0; i < characters; ++i) forms[i] = platform::kTableForms[points[i]];
     for (unsigned k = 0; k < count; ++k) {
