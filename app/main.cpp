@@ -8,8 +8,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,44 @@
 #include "platform/tty/tty_module.h"
 
 namespace {
+
+// A stream buffer that hands every character straight to a C stream, as the
+// standard streams do while they are synchronised with stdio, so that both
+// kinds of output keep their order. The commands write through these rather
+// than std::cout and std::cerr: with those, every start (a display's included)
+// would first build the eight standard streams and their locales.
+class StdioOutput : public std::streambuf {
+ public:
+  explicit StdioOutput(std::FILE* file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), file_));
+  }
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+ private:
+  std::FILE* file_;
+};
+
+// Runs a command of the command line on standard output and standard error;
+// its exit status.
+int RunCommand(const drilva::ParsedCommandLine& options, const std::string& name) {
+  StdioOutput outBuffer(stdout);
+  StdioOutput errBuffer(stderr);
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  // As std::cerr: unbuffered, and what is pending on the output goes first.
+  err.setf(std::ios_base::unitbuf);
+  err.tie(&out);
+  const int status = drilva::RunCommandLine(options, {name, out, err});
+  out.flush();
+  return status;
+}
 
 // The text-terminal backend from its module, open on the terminal; null after
 // saying why on standard error.
@@ -88,11 +127,8 @@ int main(int argc, char** argv) {
   // ours (Qt's options, the table path) goes on to QApplication in its order.
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   drilva::ParsedCommandLine options = drilva::ParseCommandLine(arguments);
-  if (options.outcome != drilva::ParsedCommandLine::Outcome::RunProgram) {
-    int status = drilva::RunCommandLine(options, {name, std::cout, std::cerr});
-    std::cout.flush();
-    return status;
-  }
+  if (options.outcome != drilva::ParsedCommandLine::Outcome::RunProgram)
+    return RunCommand(options, name);
   std::vector<char*> qtArguments{argc > 0 ? argv[0] : const_cast<char*>("drilva")};
   for (std::string& argument : options.passedOn) qtArguments.push_back(argument.data());
   qtArguments.push_back(nullptr);
