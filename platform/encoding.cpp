@@ -1,10 +1,7 @@
 #include "platform/encoding.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
-#include <mutex>
+#include <algorithm>
+#include <cstddef>
 
 #include "text/letter_bytes.h"
 #include "text/utf8.h"
@@ -14,75 +11,25 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// One iconv descriptor per direction, opened on first use and kept for the run.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts all of in; false when iconv refuses any part of it.
-  bool Convert(std::string_view in, std::string& out) {
-    out.clear();
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::array<char, 64> buffer{};
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    while (inLeft > 0) {
-      char* outPtr = buffer.data();
-      std::size_t outLeft = buffer.size();
-      std::size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-      out.append(buffer.data(), buffer.size() - outLeft);
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-    }
-    char* outPtr = buffer.data();
-    std::size_t outLeft = buffer.size();
-    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-      return false;
-    out.append(buffer.data(), buffer.size() - outLeft);
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& Cp1252ToUtf8() {
-  static Converter c("UTF-8", "CP1252");
-  return c;
-}
-Converter& Cp932ToUtf8() {
-  static Converter c("UTF-8", "CP932");
-  return c;
-}
-Converter& Utf8ToCp932() {
-  static Converter c("CP932", "UTF-8");
-  return c;
-}
-
-std::mutex& ConversionLock() {
-  static std::mutex m;
-  return m;
-}
-
-std::string OneCharToUtf8(std::string_view bytes, Converter& conv) {
-  std::string out;
-  if (!conv.Convert(bytes, out) || out.empty()) {
-    out.clear();
-    AppendUtf8(out, kReplacement);
-  }
-  return out;
-}
-
 // The bytes of a table form.
 std::string FormBytes(std::uint16_t form) {
   std::string bytes(1, static_cast<char>(form & 0xFF));
   if (form > 0xFF) bytes += static_cast<char>(form >> 8);
   return bytes;
+}
+
+// The code pages' arrays, written at build time from the C library's iconv
+// (make_code_pages.cpp says what each holds).
+#include "code_pages.inc"
+
+// The code page 932 form of a character (a byte below 0x100, else lead * 256 +
+// trail); false when it has none.
+bool Cp932FormOf(char32_t codePoint, std::uint16_t& form) {
+  const char16_t* end = kCp932Chars + kCp932CharCount;
+  const char16_t* at = std::lower_bound(kCp932Chars, end, codePoint);
+  if (at == end || *at != codePoint) return false;
+  form = kCp932Forms[at - kCp932Chars];
+  return true;
 }
 
 }  // namespace
@@ -144,28 +91,25 @@ std::string PathForDisplay(std::string_view bytes) {
 }
 
 std::string BytesToUtf8(std::string_view bytes, Charset charset) {
-  std::lock_guard lock(ConversionLock());
   std::string out;
+  out.reserve(bytes.size());
   if (charset == Charset::Ansi) {
     for (char c : bytes) {
-      auto b = static_cast<unsigned char>(c);
-      if (b < 0x80) {
-        out += c;
-      } else {
-        out += OneCharToUtf8(std::string_view(&c, 1), Cp1252ToUtf8());
-      }
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) out += c;
+      else AppendUtf8(out, kCp1252Chars[b - 0x80]);
     }
     return out;
   }
   for (std::size_t i = 0; i < bytes.size();) {
-    auto b = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       out += bytes[i++];
     } else if (drilva::IsShiftJisLead(b) && i + 1 < bytes.size()) {
-      out += OneCharToUtf8(bytes.substr(i, 2), Cp932ToUtf8());
+      AppendUtf8(out, kCp932PairChars[kCp932PairRow[b - 0x80]][static_cast<unsigned char>(bytes[i + 1])]);
       i += 2;
     } else {
-      out += OneCharToUtf8(bytes.substr(i, 1), Cp932ToUtf8());
+      AppendUtf8(out, kCp932SingleChars[b - 0x80]);
       ++i;
     }
   }
@@ -173,15 +117,17 @@ std::string BytesToUtf8(std::string_view bytes, Charset charset) {
 }
 
 bool Utf8ToShiftJis(std::string_view utf8, std::string& out) {
-  std::lock_guard lock(ConversionLock());
   out.clear();
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    std::size_t start = pos;
-    DecodeUtf8(utf8, pos);
-    std::string one;
-    if (!Utf8ToCp932().Convert(utf8.substr(start, pos - start), one)) return false;
-    out += one;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    // A byte that begins no character has no form.
+    if (drilva::Utf8SequenceLength(utf8, pos) == 0) return false;
+    const char32_t codePoint = DecodeUtf8(utf8, pos);
+    // What iconv converts to nothing (the language tags) takes no room.
+    if (codePoint >= kCp932DroppedFirst && codePoint <= kCp932DroppedLast) continue;
+    std::uint16_t form = 0;
+    if (!Cp932FormOf(codePoint, form)) return false;
+    if (form > 0xFF) out += static_cast<char>(form >> 8);
+    out += static_cast<char>(form & 0xFF);
   }
   return true;
 }
