@@ -352,10 +352,12 @@ int main(int argc, char** argv) {
   const long long cpuToMap = CpuNanoseconds(child);
   const long long minorFaults = StatField(child, 10), majorFaults = StatField(child, 12);
   const int threadsAtMap = CountThreads(child);
+  const long long switchesToMap = ContextSwitches(child);
   std::printf("startup_ms %.2f\n", startupMs);
   std::printf("cpu_to_map_ms %.2f\n", static_cast<double>(cpuToMap) / 1e6);
   std::printf("page_faults_to_map %lld\n", minorFaults + majorFaults);
   std::printf("threads_at_map %d\n", threadsAtMap);
+  std::printf("context_switches_to_map %lld\n", switchesToMap);
   if (WaitForPaint(display, window, 10000)) {
     std::printf("painted_ms %.2f\n",
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
