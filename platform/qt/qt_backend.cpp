@@ -70,6 +70,7 @@ TextMetrics MetricsOf(const QFont& font) {
 QtBackend::QtBackend() {
   // The program ends itself; closing its last window must not end Qt's loops.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Every window shows this icon unless it is given another.
   QApplication::setWindowIcon(AppIcon());
   // A termination request wakes the wait, and ends a message box shown in Qt's own loop.
   if (TerminationFd() >= 0) {
@@ -137,7 +138,6 @@ bool QtBackend::CreateWindow(WindowId id, const WindowSpec& spec) {
   auto window = std::make_unique<CanvasWindow>(
       id, [this](const Message& m) { Post(m); }, PlainWindowFlags(spec.minimizeBox));
   window->setWindowTitle(FromUtf8(spec.title));
-  window->setWindowIcon(AppIcon());
   // Before the window is mapped its frame is unknown: the outer size is the client size.
   window->setFixedSize(std::max(spec.width, 1), std::max(spec.height, 1));
   window->move(spec.left, spec.top);
@@ -395,7 +395,9 @@ void QtBackend::AppendMenuItem(WindowId id, std::uint32_t commandId, std::string
 
 void QtBackend::SetIcon(WindowId id, int iconId) {
   QWidget* widget = NativeWidget(id);
-  if (widget && iconId == res::kIdiAppIcon) widget->setWindowIcon(AppIcon());
+  // A window with no icon of its own shows the application's, which is this one.
+  if (widget && iconId == res::kIdiAppIcon && widget->testAttribute(Qt::WA_SetWindowIcon))
+    widget->setWindowIcon(AppIcon());
 }
 
 QWidget* QtBackend::DialogControl(WindowId id, int controlId) const {

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +259,34 @@ TEST_F(DialogTest, AHiddenDialogHoldsNoAccessKeysAndGetsThemBackWhenShown) {
   EXPECT_FALSE(forwardBefore);
   EXPECT_TRUE(forwardAfter) << "the button's access key (S) works after the dialog showed again";
   EXPECT_EQ(focusAfterNumberKey, edit) << "the label's access key (K) leads to its control again";
+}
+
+// The program's icon (32 and 16 pixels) on a window that asks for it, one that was
+// given another icon before, and a plain window that never asks.
+TEST_F(DialogTest, EveryWindowShowsTheProgramsIcon) {
+  const QList<QSize> programs{QSize(32, 32), QSize(16, 16)};
+  QList<QSize> asked, givenAnother, plain;
+  ScriptedDialog dialog([&](ScriptedDialog& d) {
+    QWidget* widget = backend().NativeWidget(d.Id());
+    d.SetIconResource(res::kIdiAppIcon);
+    asked = widget->windowIcon().availableSizes();
+    QPixmap other(8, 8);
+    other.fill(Qt::red);
+    widget->setWindowIcon(QIcon(other));
+    d.SetIconResource(res::kIdiAppIcon);
+    givenAnother = widget->windowIcon().availableSizes();
+    EndFromScript(d, 0);
+  });
+  dialog.DoModal();
+  qttest::PlainWindow window;
+  platform::WindowSpec spec;
+  spec.width = 200;
+  spec.height = 100;
+  ASSERT_TRUE(window.CreateNativeWindow(spec));
+  plain = backend().NativeWidget(window.Id())->windowIcon().availableSizes();
+  EXPECT_EQ(asked, programs);
+  EXPECT_EQ(givenAnother, programs);
+  EXPECT_EQ(plain, programs);
 }
 
 // Every control of the start dialog gets at least the room its text needs in the
