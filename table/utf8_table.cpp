@@ -662,6 +662,8 @@ struct WideChunk {
       _mm512_storeu_si512(points + characters, PackedCodePoints(in + at, chunk.classed.leads));
       characters += static_cast<unsigned>(__builtin_popcountll(chunk.classed.leads));
     }
+    // Four lookups a turn: the loop's own instructions were half of each lookup's.
+#pragma GCC unroll 4
     for (unsigned i = 0; i < characters; ++i) forms[i] = platform::kTableForms[points[i]];
     for (unsigned k = 0; k < count; ++k) {
       const Chunk& chunk = chunks[k];
