@@ -141,38 +141,25 @@ long StatusKb(pid_t pid, const char* field) {
   return -1;
 }
 
-// Field n (counted from 1 as in proc(5)) of /proc/<pid>/stat; -1 when missing.
-long long StatField(pid_t pid, int wanted) {
+// The fields of /proc/<pid>/stat, read at once, numbered from 1 as in proc(5):
+// fields[n - 1] is field n; empty when the process is gone.
+std::vector<long long> StatFields(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The command name may hold blanks: fields are counted after its closing ')'.
   std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
+  if (close == std::string::npos) return {};
+  std::vector<long long> fields{0, 0};  // the process id and the command name
+  std::istringstream rest(text.substr(close + 2));
   std::string field;
-  for (int n = 3; fields >> field; ++n)
-    if (n == wanted) return std::atoll(field.c_str());
-  return -1;
+  while (rest >> field) fields.push_back(std::atoll(field.c_str()));
+  return fields;
 }
 
 // utime + stime of the whole process, in clock ticks.
 long long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The command name may hold blanks: fields are counted after its closing ')'.
-  std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int n = 3; fields >> field; ++n) {
-    if (n == 14) utime = std::atoll(field.c_str());
-    if (n == 15) {
-      stime = std::atoll(field.c_str());
-      break;
-    }
-  }
-  return utime + stime;
+  const std::vector<long long> fields = StatFields(pid);
+  return fields.size() >= 15 ? fields[13] + fields[14] : -1;
 }
 
 // The sum over every thread of the process of what read takes from the
@@ -350,12 +337,13 @@ int main(int argc, char** argv) {
   const double startupMs =
       std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const long long cpuToMap = CpuNanoseconds(child);
-  const long long minorFaults = StatField(child, 10), majorFaults = StatField(child, 12);
+  const std::vector<long long> statAtMap = StatFields(child);
+  const long long faultsToMap = statAtMap.size() >= 12 ? statAtMap[9] + statAtMap[11] : -1;  // minflt + majflt
   const int threadsAtMap = CountThreads(child);
   const long long switchesToMap = ContextSwitches(child);
   std::printf("startup_ms %.2f\n", startupMs);
   std::printf("cpu_to_map_ms %.2f\n", static_cast<double>(cpuToMap) / 1e6);
-  std::printf("page_faults_to_map %lld\n", minorFaults + majorFaults);
+  std::printf("page_faults_to_map %lld\n", faultsToMap);
   std::printf("threads_at_map %d\n", threadsAtMap);
   std::printf("context_switches_to_map %lld\n", switchesToMap);
   if (WaitForPaint(display, window, 10000)) {
