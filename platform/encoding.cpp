@@ -34,7 +34,7 @@ bool Cp932FormOf(char32_t codePoint, std::uint16_t& form) {
 
 }  // namespace
 
-#include "char_forms.inc"
+#include "table_forms.inc"
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   const std::size_t length = drilva::Utf8SequenceLength(text, pos);

@@ -16,6 +16,12 @@
 //                                a pair as lead * 256 + trail
 //   kCp932DroppedFirst, ...Last  the characters that iconv converts to nothing
 //                                (the language tags), one range
+//
+// And, into a second file, the table byte form of every character of the first
+// plane beyond ASCII: the Windows-1252 byte where the code page has one, else the
+// code page 932 pair, else none (and the half-width katakana as their one byte of
+// code page 932). kTableForms[code point] is a form's bytes in memory order, the
+// second 0 for a form of one byte; 0 for no form, and for ASCII and the surrogates.
 #include <iconv.h>
 
 #include <cstdint>
@@ -77,6 +83,23 @@ char32_t CharOf(Iconv& decoder, const std::string& bytes) {
   return cp;
 }
 
+// A character as iconv's UTF-32LE input.
+std::string Utf32(char32_t cp) {
+  return {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+          static_cast<char>(cp >> 16), 0};
+}
+
+// The table byte form of one character beyond ASCII, in memory order.
+unsigned TableFormOf(char32_t cp, Iconv& toCp1252, Iconv& toCp932) {
+  if (cp == 0xFFFD) return 0;  // what a bad byte decodes to: never a character of the table
+  std::string latin, pair;
+  if (toCp1252.Convert(Utf32(cp), latin) && latin.size() == 1) return static_cast<unsigned char>(latin[0]);
+  if (toCp932.Convert(Utf32(cp), pair) && pair.size() == 2)
+    return static_cast<unsigned char>(pair[0]) | static_cast<unsigned char>(pair[1]) << 8;
+  if (cp >= 0xFF61 && cp <= 0xFF9F) return cp - 0xFF61 + 0xA1;
+  return 0;
+}
+
 std::string Bytes(unsigned a) { return std::string(1, static_cast<char>(a)); }
 std::string Bytes(unsigned a, unsigned b) { return Bytes(a) + static_cast<char>(b); }
 
@@ -90,14 +113,15 @@ void WriteArray(std::FILE* out, const char* declaration, const std::vector<unsig
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CODE_PAGES_OUTPUT TABLE_FORMS_OUTPUT\n", argv[0]);
     return 2;
   }
   Iconv fromCp1252("UTF-32LE", "CP1252");
   Iconv fromCp932("UTF-32LE", "CP932");
+  Iconv toCp1252("CP1252", "UTF-32LE");
   Iconv toCp932("CP932", "UTF-32LE");
-  if (!fromCp1252.Valid() || !fromCp932.Valid() || !toCp932.Valid()) {
+  if (!fromCp1252.Valid() || !fromCp932.Valid() || !toCp1252.Valid() || !toCp932.Valid()) {
     std::fprintf(stderr, "%s: iconv has no CP1252 or CP932\n", argv[0]);
     return 1;
   }
@@ -116,10 +140,8 @@ int main(int argc, char** argv) {
   char32_t droppedFirst = 1, droppedLast = 0;  // none yet
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const std::string in = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                            static_cast<char>(cp >> 16), 0};
     std::string form;
-    if (!toCp932.Convert(in, form)) continue;
+    if (!toCp932.Convert(Utf32(cp), form)) continue;
     if (form.empty()) {
       if (droppedFirst > droppedLast) droppedFirst = cp;
       else if (droppedLast + 1 != cp) {
@@ -139,6 +161,9 @@ int main(int argc, char** argv) {
     chars.push_back(cp);
     forms.push_back(form.size() == 1 ? byte(0) : byte(0) << 8 | byte(1));
   }
+  std::vector<unsigned> tableForms(0x10000, 0);
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp)
+    if (cp < 0xD800 || cp > 0xDFFF) tableForms[cp] = TableFormOf(cp, toCp1252, toCp932);
   if (g_failed) return 1;
 
   std::FILE* out = std::fopen(argv[1], "w");
@@ -164,5 +189,14 @@ int main(int argc, char** argv) {
   WriteArray(out, "const std::uint16_t kCp932Forms[kCp932CharCount]", forms);
   std::fprintf(out, "constexpr char32_t kCp932DroppedFirst = 0x%X;\n", static_cast<unsigned>(droppedFirst));
   std::fprintf(out, "constexpr char32_t kCp932DroppedLast = 0x%X;\n", static_cast<unsigned>(droppedLast));
+  if (std::fclose(out) != 0) return 1;
+
+  out = std::fopen(argv[2], "w");
+  if (out == nullptr) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  std::fprintf(out, "// Written by make_code_pages from the C library's iconv at build time.\n");
+  WriteArray(out, "const std::uint16_t kTableForms[65536]", tableForms);
   return std::fclose(out) == 0 ? 0 : 1;
 }
