@@ -752,6 +752,20 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
   const unsigned char* const in = original_;
   unsigned char* const out = block_;
   const std::size_t n = read_;
+  // The character beyond ASCII at r converted by ConvertOne, r and w moved past
+  // it; false where no valid character begins there.
+  const auto convertOne = [&] {
+    const Position next = ConvertOne(r, w);
+    if (next.r == kNoCharacter) return false;
+    r = next.r;
+    w = next.w;
+    return true;
+  };
+  // Where the conversion ends, in the block as read and in the converted one.
+  const auto stop = [&] {
+    originalEnd_ = r;
+    convertedEnd_ = w;
+  };
 #if DRILVA_WIDE_CONVERT
   // The wide conversion as far as it goes, each chunk it leaves character by
   // character; the last bytes as below.
@@ -765,14 +779,7 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
           out[w++] = in[r++];
           continue;
         }
-        const Position next = ConvertOne(r, w);
-        if (next.r == kNoCharacter) {
-          originalEnd_ = r;
-          convertedEnd_ = w;
-          return;
-        }
-        r = next.r;
-        w = next.w;
+        if (!convertOne()) return stop();
       }
     }
   }
@@ -806,14 +813,7 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
           length = 2;
         }
         if (form == 0) [[unlikely]] {
-          const Position next = ConvertOne(r, w);
-          if (next.r == kNoCharacter) {
-            originalEnd_ = r;
-            convertedEnd_ = w;
-            return;
-          }
-          r = next.r;
-          w = next.w;
+          if (!convertOne()) return stop();
           continue;
         }
         // Branches on the lengths, not arithmetic: predicted, they keep the next
@@ -833,13 +833,9 @@ void Utf8FirstBlock::ConvertFrom(std::size_t r, std::size_t w) {
       out[w++] = in[r++];
       continue;
     }
-    const Position next = ConvertOne(r, w);
-    if (next.r == kNoCharacter) break;
-    r = next.r;
-    w = next.w;
+    if (!convertOne()) break;
   }
-  originalEnd_ = r;
-  convertedEnd_ = w;
+  stop();
 }
 
 // The character beyond ASCII at r, whatever its length: its byte form written
