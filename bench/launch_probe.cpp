@@ -9,10 +9,17 @@
 // Backspace in turn, one key at a time.
 //
 //   launch_probe [--settle-ms N] [--press-return] [--unfocus] [--idle-seconds S]
-//                [--keys N [--warmup-keys N]] -- program args...
+//                [--keys N [--warmup-keys N] [--limit PROGRAM --limit-display DISPLAY]]
+//                -- program args...
 //
 // --unfocus takes the keyboard focus from the program before the idle
 // measurement, which then also counts its wake-ups (context switches).
+//
+// --limit starts a second program (no arguments) on its own X server once the
+// first one's windows are up, and types the keys into both in turn, so that
+// the two are timed over the same moments: this machine's latencies drift by
+// more than a third within a minute, which separate runs would take for a
+// difference between the programs. Its figures are printed as limit_key_*.
 //
 // Prints one "name value" line per figure. Meant for a private X server with no
 // window manager and nothing else on it, so every map is the program's own.
@@ -50,6 +57,8 @@ struct Options {
   int keys = 0;             // keys to time after the windows are up; 0 for none
   int warmupKeys = 10;      // keys typed first and not timed
   bool unfocus = false;     // take the keyboard focus from the program before the idle measurement
+  std::string limit;        // a program timed beside this one, key for key; empty for none
+  std::string limitDisplay; // the X server of that program
   std::vector<char*> command;
 };
 
@@ -67,10 +76,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--keys" && i + 1 < argc) o.keys = std::atoi(argv[++i]);
     else if (a == "--warmup-keys" && i + 1 < argc) o.warmupKeys = std::atoi(argv[++i]);
     else if (a == "--unfocus") o.unfocus = true;
+    else if (a == "--limit" && i + 1 < argc) o.limit = argv[++i];
+    else if (a == "--limit-display" && i + 1 < argc) o.limitDisplay = argv[++i];
     else return false;
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
   o.command.push_back(nullptr);
+  if (!o.limit.empty() && (o.limitDisplay.empty() || o.keys <= 0)) return false;
   return o.command.size() > 1;
 }
 
@@ -245,49 +257,120 @@ void DrainEvents(Display* display) {
   }
 }
 
-// Types warmup + keys keys into the window, a letter and Backspace in turn, and
-// prints the latency from the key sent to the window's pixels changed, and the
-// program's CPU time per timed key. False when a key changes nothing.
-bool TimeKeys(Display* display, Window window, pid_t child, const Options& o) {
-  int damageEvent = 0, damageError = 0, testEvent = 0, testError = 0, major = 0, minor = 0;
-  if (!XDamageQueryExtension(display, &damageEvent, &damageError) ||
-      !XDamageQueryVersion(display, &major, &minor) ||
-      !XTestQueryExtension(display, &testEvent, &testError, &major, &minor)) {
+// One program's window that keys are typed into, on its own X server.
+struct KeyTarget {
+  Display* display = nullptr;
+  Window window = 0;
+  pid_t child = 0;
+  int damageEvent = 0;
+  KeyCode backspace = 0;
+  long long cpu0 = 0, faults0 = 0, switches0 = 0;  // when the timed keys begin
+  std::vector<double> latencies;  // microseconds, of the timed keys
+};
+
+// The process's page faults (minor and major) so far; -1 when it is gone.
+long long PageFaults(pid_t pid) {
+  const std::vector<long long> fields = StatFields(pid);
+  return fields.size() >= 12 ? fields[9] + fields[11] : -1;
+}
+
+// Asks for damage reports on the target's window and gives it the keyboard
+// focus; false when the server lacks DAMAGE or XTEST.
+bool PrepareKeys(KeyTarget& t) {
+  int damageError = 0, testEvent = 0, testError = 0, major = 0, minor = 0;
+  if (!XDamageQueryExtension(t.display, &t.damageEvent, &damageError) ||
+      !XDamageQueryVersion(t.display, &major, &minor) ||
+      !XTestQueryExtension(t.display, &testEvent, &testError, &major, &minor)) {
     std::fputs("launch_probe: the X server has no DAMAGE or XTEST extension\n", stderr);
     return false;
   }
   // Freed with the connection.
-  XDamageCreate(display, window, XDamageReportRawRectangles);
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  const KeyCode backspace = XKeysymToKeycode(display, XK_BackSpace);
-  std::vector<double> latencies;
-  long long cpu0 = 0;
+  XDamageCreate(t.display, t.window, XDamageReportRawRectangles);
+  XSetInputFocus(t.display, t.window, RevertToParent, CurrentTime);
+  t.backspace = XKeysymToKeycode(t.display, XK_BackSpace);
+  return true;
+}
+
+// Types key i of the sequence (a letter and Backspace in turn) into the
+// target's window after a pause, and keeps its latency from the key sent to
+// the window's pixels changed when timed. False when the key changes nothing.
+bool TypeKey(KeyTarget& t, int i, bool timed) {
+  const KeyCode key =
+      i % 2 == 0 ? XKeysymToKeycode(t.display, XK_a + (i / 2) % 26) : t.backspace;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  DrainEvents(t.display);
+  const auto t0 = Clock::now();
+  XTestFakeKeyEvent(t.display, key, True, CurrentTime);
+  XFlush(t.display);
+  if (!WaitForDamage(t.display, t.damageEvent, t.window, 2000)) {
+    std::fprintf(stderr, "launch_probe: key %d changed nothing in the window\n", i);
+    return false;
+  }
+  const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  XTestFakeKeyEvent(t.display, key, False, CurrentTime);
+  XFlush(t.display);
+  if (timed) t.latencies.push_back(us);
+  return true;
+}
+
+// Prints a target's figures, each name led by prefix: the median and p90 of
+// its key latencies, and its CPU time, page faults and context switches per
+// timed key.
+void PrintKeys(const char* prefix, const KeyTarget& t) {
+  const long long cpu1 = CpuNanoseconds(t.child);
+  const double keys = static_cast<double>(std::max<std::size_t>(t.latencies.size(), 1));
+  std::printf("%skey_samples %zu\n", prefix, t.latencies.size());
+  std::printf("%skey_median_us %.1f\n", prefix, Percentile(t.latencies, 0.5));
+  std::printf("%skey_p90_us %.1f\n", prefix, Percentile(t.latencies, 0.9));
+  std::printf("%skey_cpu_per_key_us %.1f\n", prefix, static_cast<double>(cpu1 - t.cpu0) / 1000.0 / keys);
+  std::printf("%skey_faults_per_key %.2f\n", prefix, static_cast<double>(PageFaults(t.child) - t.faults0) / keys);
+  std::printf("%skey_switches_per_key %.2f\n", prefix,
+              static_cast<double>(ContextSwitches(t.child) - t.switches0) / keys);
+}
+
+// Types warmup + keys keys into each target's window and prints their figures:
+// the first target's as key_*, the second's (the limit) as limit_key_*. With
+// two targets the keys go to them in turn, key i to both before key i + 1,
+// which of the two first changing every two keys, so that both are measured
+// over the same moments. False when a key changes nothing.
+bool TimeKeys(std::vector<KeyTarget>& targets, const Options& o) {
+  for (KeyTarget& t : targets)
+    if (!PrepareKeys(t)) return false;
   for (int i = 0; i < o.warmupKeys + o.keys; ++i) {
-    if (i == o.warmupKeys) cpu0 = CpuNanoseconds(child);
-    const KeyCode key =
-        i % 2 == 0 ? XKeysymToKeycode(display, XK_a + (i / 2) % 26) : backspace;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    DrainEvents(display);
-    const auto t0 = Clock::now();
-    XTestFakeKeyEvent(display, key, True, CurrentTime);
-    XFlush(display);
-    if (!WaitForDamage(display, damageEvent, window, 2000)) {
-      std::fprintf(stderr, "launch_probe: key %d changed nothing in the window\n", i);
-      return false;
+    if (i == o.warmupKeys) {
+      for (KeyTarget& t : targets) {
+        t.cpu0 = CpuNanoseconds(t.child);
+        t.faults0 = PageFaults(t.child);
+        t.switches0 = ContextSwitches(t.child);
+      }
     }
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    XTestFakeKeyEvent(display, key, False, CurrentTime);
-    XFlush(display);
-    if (i >= o.warmupKeys) latencies.push_back(us);
+    for (std::size_t n = 0; n < targets.size(); ++n) {
+      KeyTarget& t = targets[(i / 2 % 2 == 0) ? n : targets.size() - 1 - n];
+      if (!TypeKey(t, i, i >= o.warmupKeys)) return false;
+    }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const long long cpu1 = CpuNanoseconds(child);
-  std::printf("key_samples %zu\n", latencies.size());
-  std::printf("key_median_us %.1f\n", Percentile(latencies, 0.5));
-  std::printf("key_p90_us %.1f\n", Percentile(latencies, 0.9));
-  std::printf("key_cpu_per_key_us %.1f\n",
-              static_cast<double>(cpu1 - cpu0) / 1000.0 / std::max(o.keys, 1));
+  PrintKeys("", targets[0]);
+  if (targets.size() > 1) {
+    PrintKeys("limit_", targets[1]);
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < targets[0].latencies.size(); ++k)
+      ratios.push_back(targets[0].latencies[k] / targets[1].latencies[k]);
+    std::printf("key_ratio_median %.3f\n", Percentile(ratios, 0.5));
+  }
   return true;
+}
+
+// Starts the command with its standard streams; the display's connection is
+// not passed on. displayName, when given, becomes the command's DISPLAY.
+pid_t Launch(Display* display, char* const* command, const char* displayName) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  close(ConnectionNumber(display));
+  if (displayName) setenv("DISPLAY", displayName, 1);
+  execvp(command[0], command);
+  std::perror("launch_probe: exec");
+  _exit(127);
 }
 
 void Stop(pid_t child) {
@@ -300,13 +383,41 @@ void Stop(pid_t child) {
   waitpid(child, nullptr, 0);
 }
 
+// Starts the limit program, when there is one, on its X server and adds its
+// window to the targets once it is mapped and the settle time has passed.
+bool StartLimit(const Options& o, std::vector<KeyTarget>& targets) {
+  if (o.limit.empty()) return true;
+  Display* display = XOpenDisplay(o.limitDisplay.c_str());
+  if (!display) {
+    std::fprintf(stderr, "launch_probe: cannot open the limit's display %s\n", o.limitDisplay.c_str());
+    return false;
+  }
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  std::string path = o.limit;
+  char* const command[] = {path.data(), nullptr};
+  KeyTarget t;
+  t.display = display;
+  t.child = Launch(display, command, o.limitDisplay.c_str());
+  if (t.child < 0 || !WaitForMap(display, t.child, 20000, t.window)) {
+    std::fputs("launch_probe: the limit's window did not appear\n", stderr);
+    if (t.child > 0) Stop(t.child);
+    XCloseDisplay(display);
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(o.settleMs));
+  targets.push_back(t);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
     std::fputs("usage: launch_probe [--settle-ms N] [--press-return] [--unfocus] [--idle-seconds S]"
-               " [--keys N [--warmup-keys N]] -- program args...\n",
+               " [--keys N [--warmup-keys N] [--limit PROGRAM --limit-display DISPLAY]]"
+               " -- program args...\n",
                stderr);
     return 2;
   }
@@ -319,14 +430,8 @@ int main(int argc, char** argv) {
   XSync(display, False);
 
   const auto start = Clock::now();
-  pid_t child = fork();
+  pid_t child = Launch(display, o.command.data(), nullptr);
   if (child < 0) return 2;
-  if (child == 0) {
-    close(ConnectionNumber(display));
-    execvp(o.command[0], o.command.data());
-    std::perror("launch_probe: exec");
-    _exit(127);
-  }
 
   Window window = 0;
   if (!WaitForMap(display, child, 20000, window)) {
@@ -337,8 +442,7 @@ int main(int argc, char** argv) {
   const double startupMs =
       std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const long long cpuToMap = CpuNanoseconds(child);
-  const std::vector<long long> statAtMap = StatFields(child);
-  const long long faultsToMap = statAtMap.size() >= 12 ? statAtMap[9] + statAtMap[11] : -1;  // minflt + majflt
+  const long long faultsToMap = PageFaults(child);
   const int threadsAtMap = CountThreads(child);
   const long long switchesToMap = ContextSwitches(child);
   std::printf("startup_ms %.2f\n", startupMs);
@@ -371,9 +475,21 @@ int main(int argc, char** argv) {
     std::printf("hwm_after_return_kb %ld\n", StatusKb(child, "VmHWM"));
   }
 
-  if (o.keys > 0 && !TimeKeys(display, window, child, o)) {
-    Stop(child);
-    return 1;
+  if (o.keys > 0) {
+    std::vector<KeyTarget> targets(1);
+    targets[0].display = display;
+    targets[0].window = window;
+    targets[0].child = child;
+    bool timed = StartLimit(o, targets);
+    timed = timed && TimeKeys(targets, o);
+    if (targets.size() > 1) {
+      Stop(targets[1].child);
+      XCloseDisplay(targets[1].display);
+    }
+    if (!timed) {
+      Stop(child);
+      return 1;
+    }
   }
 
   if (o.unfocus) {

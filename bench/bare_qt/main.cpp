@@ -2,18 +2,27 @@
 // one dialog of the same kinds of controls as the start dialog (a label, a line
 // edit, three radio buttons in a group box, two push buttons, Japanese texts)
 // and waits. No table, no progress file, no platform layer.
+//
+//   bare_qt [FAMILY POINTS]
+//
+// With a font family and size the dialog's texts take that font, as the start
+// dialog's take its template's; without, the application's default font.
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QDialog dialog;
   dialog.setWindowTitle(QStringLiteral("bare_qt"));
+  if (argc >= 3) dialog.setFont(QFont(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2])));
 
   auto* label = new QLabel(QStringLiteral("開始番号(&K)"), &dialog);
   auto* edit = new QLineEdit(QStringLiteral("1"), &dialog);
